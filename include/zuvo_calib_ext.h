@@ -1,0 +1,30 @@
+// Calibration functions exported beside the C entry points, under their C++ names.
+#ifndef ZUVO_CALIB_EXT_H
+#define ZUVO_CALIB_EXT_H
+
+#include <vector>
+
+#include "zuvo_calib.h"
+#include "zuvo_export.h"
+#include "zuvo_settings.h"
+
+// Handle lifecycle.
+ZUVO_EXPORT int Zuvo_Calib_CreateImageBuf(Zuvo_Calib_Handle *pHandle);
+ZUVO_EXPORT int Zuvo_Calib_DeleteImageBuf(Zuvo_Calib_Handle *pHandle);
+ZUVO_EXPORT float readTemp_inter(char *name);
+
+// Result checks.
+ZUVO_EXPORT int Zuvo_Calib_CheckCameraParams(Zuvo_Calib_Handle *pHandle);
+ZUVO_EXPORT int CheckCameraParams(Zuvo_Calib_Handle *pHandle, const std::vector<tagCameraParamsInfo> &thresholds,
+                                  const std::vector<tagCameraParamsInfo> &standards,
+                                  Zuvo_Calib_OutputParams *pstOutputParams, unsigned char distanceNum, int bDC);
+ZUVO_EXPORT int Zuvo_Calib_CheckCrossTalk(Zuvo_Calib_Handle *pHandle);
+ZUVO_EXPORT int Zuvo_Calib_CheckDepthParams(Zuvo_Calib_Handle *pHandle);
+
+// Offset OTP image and OEM buffer.
+ZUVO_EXPORT int Zuvo_Offset_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *pstOutput);
+ZUVO_EXPORT int Zuvo_Offset_PackageCameraParams(Zuvo_Calib_Handle *pHandle, char *pBuffer,
+                                                Zuvo_Calib_OutputParams *pstOutputParams,
+                                                unsigned char iTotalDistance);
+
+#endif // ZUVO_CALIB_EXT_H
