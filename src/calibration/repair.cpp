@@ -1,0 +1,230 @@
+// Repair: restores CEC coefficients, offset parameters and the FPN image of record 0 from the
+// stored OEM and offset OTP images and a frame from the host, after plausibility tests.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "bytes.h"
+#include "log.h"
+#include "zuvo_calib.h"
+#include "zuvo_settings.h"
+
+namespace {
+
+constexpr const char kName[] = "Zuvo_Calib_Process";
+constexpr const char kFpnName[] = "ZuvoCalculateFpnParams";
+
+constexpr int kCecCoefficients = 24;
+constexpr int kOffsetValues = 21;
+
+// Where the stored images keep what the offset packing wrote; a buffer that ends before the
+// last byte read offers nothing.
+constexpr size_t kOemCecCoefficients = 307201 + 16;
+constexpr size_t kOemMinSize = kOemCecCoefficients + 4 * kCecCoefficients;    // 307,313
+constexpr size_t kOtpOffsetValues = 380 + 4;
+constexpr size_t kOtpMinSize = kOtpOffsetValues + 4 * kOffsetValues;          // 468
+constexpr size_t kOtpCecCoefficients = 1105 + 16;
+constexpr size_t kOtpFallbackMinSize = kOtpCecCoefficients + 4 * kCecCoefficients; // 1,217
+
+constexpr float kEmptyValue = 0.0f;
+constexpr float kErasedValue = 65535.0f;
+constexpr float kCoefficientLimit = 10.0f;
+constexpr double kCoefficientFloor = 1e-6;
+
+constexpr int kFpnWidth = 640;
+constexpr int kFpnHeight = 480;
+constexpr int kFpnValues = kFpnWidth * kFpnHeight;
+constexpr int kFpnOutlierLimit = 65536;
+constexpr float kFpnMeanTarget = 375.0f;
+constexpr float kFpnMeanTolerance = 50.0f;
+
+// How many of the values read are empty (0.0, a negative zero too) or erased (65535.0).
+struct BlankCount {
+    int zeros = 0;
+    int erased = 0;
+};
+
+enum class Echo { None, Coefficients, Offsets };
+
+// Reads count floats from buffer + offset into target, byte for byte wherever they lie.
+BlankCount readFloats(const unsigned char *buffer, size_t offset, float *target, int count, Echo echo)
+{
+    BlankCount blank;
+    for (int k = 0; k < count; ++k) {
+        const float value = zuvo::bytes::get<float>(buffer, offset + 4 * static_cast<size_t>(k));
+        target[k] = value;
+        if (echo == Echo::Coefficients)
+            LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_calib_repair:cecData[%d] = %f!\n", kName, 793, k,
+                     static_cast<double>(value));
+        else if (echo == Echo::Offsets)
+            LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_calib_repair:offsetData[%d] = %f!\n", kName, 876, k,
+                     static_cast<double>(value));
+        if (value == kEmptyValue)
+            ++blank.zeros;
+        if (value == kErasedValue)
+            ++blank.erased;
+    }
+    return blank;
+}
+
+bool allBlank(const BlankCount &blank, int count)
+{
+    return blank.zeros == count || blank.erased == count;
+}
+
+struct FpnStatistics {
+    int countErro = 0;
+    int count255 = 0;
+    float minimum = 100000.0f;
+    float maximum = -100000.0f;
+    double mean = 0.0;
+    double deviation = 0.0;
+};
+
+FpnStatistics ZuvoCalculateFpnParams(const uint16_t *frame)
+{
+    FpnStatistics stats;
+    double sum = 0.0;
+    for (int i = 0; i < kFpnValues; ++i) {
+        const uint16_t v = frame[i];
+        if (v > 600)
+            ++stats.countErro;
+        if (v > 255)
+            ++stats.count255;
+        const float f = static_cast<float>(v);
+        if (f < stats.minimum)
+            stats.minimum = f;
+        if (f > stats.maximum)
+            stats.maximum = f;
+        sum += v;
+    }
+    stats.mean = sum / static_cast<double>(kFpnValues);
+    double squares = 0.0;
+    for (int i = 0; i < kFpnValues; ++i) {
+        const double d = frame[i] - stats.mean;
+        squares += d * d;
+    }
+    stats.deviation = std::sqrt(squares / static_cast<double>(kFpnValues));
+    LogPrint(4, "[ %-24.24s - %-4d ] CalculateFpnParams: count_erro = %d!\n", kFpnName, 494, stats.countErro);
+    LogPrint(4, "[ %-24.24s - %-4d ] CalculateFpnParams: count_255= %d!\n", kFpnName, 495, stats.count255);
+    return stats;
+}
+
+bool fpnAccepted(const FpnStatistics &stats)
+{
+    return stats.countErro < kFpnOutlierLimit &&
+           std::fabs(static_cast<float>(stats.mean) - kFpnMeanTarget) <= kFpnMeanTolerance;
+}
+
+// Restores the 24 CEC coefficients into record 0; 0 when they are usable, else 32.
+int restoreCoefficients(const Zuvo_Calib_Output &stored, float *coefficients)
+{
+    BlankCount blank = readFloats(stored.pCecBuffer, kOemCecCoefficients, coefficients, kCecCoefficients, Echo::Coefficients);
+    if (allBlank(blank, kCecCoefficients)) {
+        LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_calib_repair: cec_data from oembuffer is 0,now check otp !\n", kName,
+                 803);
+        // An offset image too short to hold the coefficient area offers no fallback.
+        const bool fallback = stored.uiDualOffsetBufSize >= kOtpFallbackMinSize;
+        if (fallback)
+            blank = readFloats(stored.pDualOffsetBuffer, kOtpCecCoefficients, coefficients, kCecCoefficients, Echo::None);
+        if (!fallback || allBlank(blank, kCecCoefficients)) {
+            LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_calib_repair: cec_data form oembuffer is illegal .......!\n",
+                     kName, 819);
+            return ZUVO_CALIB_ERR_CEC_DATA;
+        }
+    }
+
+    bool over = false;
+    int small = 0;
+    for (int k = 0; k < kCecCoefficients; ++k) {
+        const float magnitude = std::fabs(coefficients[k]);
+        if (magnitude > kCoefficientLimit) {
+            LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_calib_repair: cec_data over than Thresold .......!\n", kName, 827);
+            over = true;
+        }
+        if (static_cast<double>(magnitude) <= kCoefficientFloor)
+            ++small;
+    }
+    if (small == kCecCoefficients) {
+        LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_calib_repair: cec_data lower than Thresold .......!\n", kName, 838);
+        return ZUVO_CALIB_ERR_CEC_DATA;
+    }
+    return over ? ZUVO_CALIB_ERR_CEC_DATA : 0;
+}
+
+int restoreOffsets(const Zuvo_Calib_Output &stored, float *offsets)
+{
+    const BlankCount blank = readFloats(stored.pDualOffsetBuffer, kOtpOffsetValues, offsets, kOffsetValues, Echo::Offsets);
+    if (allBlank(blank, kOffsetValues)) {
+        LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_calib_repair: offset_data form otp is illegal .......!\n", kName, 883);
+        return ZUVO_CALIB_ERR_OFFSET_DATA;
+    }
+    return 0;
+}
+
+int repair(Zuvo_Calib_Handle *handle, const Zuvo_Calib_InputParams *input)
+{
+    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_calib_repair: input ptr is OK!", kName, 743);
+    const Zuvo_Calib_Output &stored = handle->stOutput;
+    // Buffers too short for the positions read count as absent: nothing past them is read.
+    if (stored.pCecBuffer == nullptr || stored.uiCecBufSize < kOemMinSize) {
+        LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_calib_repair:CEC data is NULL .......!\n", kName, 753);
+        return ZUVO_CALIB_ERR_NO_CEC_DATA;
+    }
+    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_calib_repair:ZUVO_CALIB_REPAIR begin.......!\n", kName, 750);
+    if (stored.pDualOffsetBuffer == nullptr || stored.uiDualOffsetBufSize < kOtpMinSize) {
+        LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_calib_repair:otp data is NULL .......!\n", kName, 761);
+        return ZUVO_CALIB_ERR_NO_OTP_DATA;
+    }
+    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_calib_repair:otp data is not null.......!\n", kName, 758);
+    if (input->pFpnData == nullptr) {
+        LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_calib_repair:FPN data is NULL .......!\n", kName, 766);
+        return ZUVO_CALIB_ERR_NO_FPN_DATA;
+    }
+
+    // From here on the next generation writes only the OEM buffer, whatever the repair finds.
+    handle->pSetting->m_zuvo_offset_calib = ZUVO_CALIB_REPAIRED;
+    Zuvo_Calib_OutputParams *record = handle->pstOutputParams;
+
+    int code = restoreCoefficients(stored, record->cyclicCoefficient[0].fCoeff);
+    if (code != 0)
+        return code;
+    code = restoreOffsets(stored, record->OffsetParams);
+    if (code != 0)
+        return code;
+
+    const uint16_t *frame = input->pFpnData;
+    const FpnStatistics stats = ZuvoCalculateFpnParams(frame);
+    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_calib_repair FPN_param: %f %f %f %f %f %f %f %f %f\n", kName, 900,
+             double(frame[0]), double(frame[18639]), double(frame[37919]), double(frame[57199]), double(frame[77119]),
+             double(stats.minimum), double(stats.maximum), double(static_cast<float>(stats.mean)),
+             double(static_cast<float>(stats.deviation)));
+    if (!fpnAccepted(stats)) {
+        LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_calib_repair: fpn_data is error.......!\n", kName, 903);
+        return ZUVO_CALIB_ERR_FPN_DATA;
+    }
+    std::memcpy(record->usFpnData, frame, kFpnValues * sizeof(uint16_t));
+    return ZUVO_CALIB_REPAIR_DONE;
+}
+
+} // namespace
+
+extern "C" int Zuvo_Calib_Process(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_InputParams *pstInputParams)
+{
+    // A handle without settings or records cannot come from creation; it is refused like a null one.
+    if (pHandle == nullptr || pstInputParams == nullptr || pHandle->pSetting == nullptr ||
+        pHandle->pstOutputParams == nullptr) {
+        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_Process:input ptr nullt!\n", kName, 714);
+        return ZUVO_CALIB_ERR_FAIL;
+    }
+    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_Process:input ptr is OK!", kName, 719);
+    pstInputParams->uiImageWidth = kFpnWidth;
+    pstInputParams->uiImageHeight = kFpnHeight;
+    if (pstInputParams->uiCalibType != ZUVO_CALIB_REPAIR) {
+        LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_Process:Zuvo offset Calib do nothing!\n", kName, 945);
+        LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_Process:return = %d!\n", kName, 948, ZUVO_CALIB_ERR_FAIL);
+        return ZUVO_CALIB_ERR_FAIL;
+    }
+    return repair(pHandle, pstInputParams);
+}
