@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -221,7 +220,8 @@ void expectRanges(const unsigned char *actual, const std::vector<Range> &rows, c
 {
     for (const Range &row : rows) {
         const auto begin = expected.begin() + static_cast<long>(row.from);
-        EXPECT_EQ(Bytes(actual + row.from, actual + row.from + row.size), Bytes(begin, begin + static_cast<long>(row.size)))
+        EXPECT_EQ(Bytes(actual + row.from, actual + row.from + row.size),
+                  Bytes(begin, begin + static_cast<long>(row.size)))
             << row.name << " at " << row.from;
     }
 }
@@ -253,7 +253,8 @@ struct Scene {
     }
     bool callerOffsetUntouched()
     {
-        return out.uiDualOffsetBufSize == kCallerOffsetSize && callerOffset == Bytes(kCallerOffsetSize, kCallerOffsetFill);
+        return out.uiDualOffsetBufSize == kCallerOffsetSize &&
+               callerOffset == Bytes(kCallerOffsetSize, kCallerOffsetFill);
     }
     bool callerCecUntouched()
     {
@@ -507,7 +508,8 @@ TEST(OffsetRepaired, WritesOnlyTheOemBuffer)
         info(kPack, 220,
              "Zuvo_Offset_PackCameraParams FPN_checksum: " + std::to_string(fpnSum) + " " +
                  std::to_string(oem[307200]) + "\n"),
-        info(kPack, 246, "Zuvo_Offset_PackCameraParams CECpararms_checksum: 2020 " + std::to_string(oem[309221]) + "\n"),
+        info(kPack, 246,
+             "Zuvo_Offset_PackCameraParams CECpararms_checksum: 2020 " + std::to_string(oem[309221]) + "\n"),
         info(kPack, 298, "Zuvo_Offset_PackCameraParams: OEMINFO OK\n"),
         info(kPack, 300, "Zuvo_Offset_PackCameraParams: Zuvo_Offset_PackageCameraParams 5000 Success!\n"),
     };
@@ -689,7 +691,8 @@ TEST(OffsetFailures, EachRefusesWithItsMessage)
              return s.pack();
          },
          head + kOffsetChecksPassed + packageRefused("[0] no in range of uiDistanceNum(0,256]"), true, true},
-        {"repaired handle without records", kHandleOffsetSize, packRepairedWithoutRecords, head + std::vector<LogRecord>{enterAndNull[1]},
+        {"repaired handle without records", kHandleOffsetSize, packRepairedWithoutRecords,
+         head + std::vector<LogRecord>{enterAndNull[1]},
          true, true},
     };
     for (const FailCase &c : cases) {
@@ -782,9 +785,12 @@ TEST(OffsetPackage, ReadsOnlyTheFirstRecordOfTheArray)
     const std::vector<LogRecord> messages = {
         info(kPackage, 872, "Zuvo_Calib_PackageCameraParams: enter the function!\n"),
         info(kPackage, 878, "Zuvo_Calib_PackageCameraParams: memset OK!\n"),
-        info(kPackage, 915, "Zuvo_Calib_PackageCameraParams:pLenCheckSumBuffer:" + std::to_string(expected[379]) + "!\n"),
-        info(kPackage, 936, "Zuvo_Calib_PackageCameraParams:pOffCheckSumBuffer:" + std::to_string(expected[1104]) + "!\n"),
-        info(kPackage, 957, "Zuvo_Calib_PackageCameraParams:pCecCheckSumBuffer:" + std::to_string(expected[3125]) + "!\n"),
+        info(kPackage, 915,
+             "Zuvo_Calib_PackageCameraParams:pLenCheckSumBuffer:" + std::to_string(expected[379]) + "!\n"),
+        info(kPackage, 936,
+             "Zuvo_Calib_PackageCameraParams:pOffCheckSumBuffer:" + std::to_string(expected[1104]) + "!\n"),
+        info(kPackage, 957,
+             "Zuvo_Calib_PackageCameraParams:pCecCheckSumBuffer:" + std::to_string(expected[3125]) + "!\n"),
     };
     EXPECT_EQ(capture.stop(), messages);
     EXPECT_EQ(fileBytes("all_otp_data.bin"), Bytes(expected.begin(), expected.begin() + 3126));
