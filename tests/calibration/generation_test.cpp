@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dump_lock.h"
 #include "handle_builder.h"
 #include "log_capture.h"
 #include "zuvo_calib.h"
@@ -92,7 +93,9 @@ const float kRotationDeg[3] = {0.5f, -0.25f, 0.125f};
 
 // Two chart distances whose records pass every check, a caller's output with patterned
 // buffers, and a result record filled with a pattern so that every written byte shows.
+// One at a time per process: each holds the dump folder's lock.
 struct Bench {
+    zuvo::test::DumpDirLock dumpLock; // the packing writes the shared debug copies
     OwnedHandle handle{2, kOtpSize, 0};
     std::unique_ptr<Zuvo_Calib_Result> result{new Zuvo_Calib_Result()};
     std::vector<unsigned char> callerOtp = std::vector<unsigned char>(kOtpSize, kCallerOtpFill);
