@@ -16,6 +16,7 @@ namespace {
 constexpr double kPi = 3.141592653;
 constexpr size_t kDepthThresholdRecords = 12;
 constexpr int kWorkModes = 6;
+constexpr char kCheckName[] = "CheckCameraParams";
 
 double toDegrees(float radians)
 {
@@ -43,50 +44,51 @@ std::vector<tagCameraParamsInfo> extendedList(const std::vector<tagCameraParamsI
     return local;
 }
 
-// Optical-centre deviations are reported but never fail the check.
+// One axis of the optical-centre tests: left camera, right camera, then the pair; true when
+// one of them logged.
+bool opticalAxisDeviates(float cur0, float cur1, float stdLeft, float stdRight, float tolLeft, float tolRight,
+                         float tolPair, int bDC, int D)
+{
+    if (std::fabs(stdLeft - cur0) > tolLeft) {
+        LogPrint(6,
+                 "[ %-24.24s - %-4d ] Zuvo_Calib_CheckCameraParams:bDC[%d],distance[%d],optical center error:\n"
+                 "\t\t\t\t\t \t\t\t\t\tLeft Camera: cur(%.5f),standard(%.5f),threshold(%.5f)\n!",
+                 kCheckName, 349, bDC, D, cur0, stdLeft, tolLeft);
+        return true;
+    }
+    if (std::fabs(stdRight - cur1) > tolRight) {
+        LogPrint(6,
+                 "[ %-24.24s - %-4d ] Zuvo_Calib_CheckCameraParams:bDC[%d],distance[%d],optical center error:\n"
+                 "\t\t\t\t\t \t\t\t\t\tRight Camera: cur(%.5f),standard(%.5f),threshold(%.5f)\n!",
+                 kCheckName, 361, bDC, D, cur1, stdRight, tolRight);
+        return true;
+    }
+    if (std::fabs(cur0 - cur1) > tolPair) {
+        LogPrint(6,
+                 "[ %-24.24s - %-4d ] Zuvo_Calib_CheckCameraParams:bDC[%d],distance[%d],optical center error:\n"
+                 "\t\t\t\t\t \t\t\t\t\tRight Camera: left(%.5f),right(%.5f),threshold(%.5f)\n!",
+                 kCheckName, 373, bDC, D, cur0, cur1, tolPair);
+        return true;
+    }
+    return false;
+}
+
+// Optical-centre deviations are reported (the first one, then a summary) but never fail the check.
 void checkOpticalCentres(const tagCameraParamsInfo &tol, const tagCameraParamsInfo &standard,
                          const Zuvo_Calib_CameraParam &cam0, const Zuvo_Calib_CameraParam &cam1, int bDC, int D)
 {
-    static const char kName[] = "CheckCameraParams";
-    if (std::fabs(standard.fLeftCx - cam0.fCx) > tol.fLeftCx) {
-        LogPrint(6,
-                 "[ %-24.24s - %-4d ] Zuvo_Calib_CheckCameraParams:bDC[%d],distance[%d],optical center error:\n"
-                 "\t\t\t\t\t \t\t\t\t\tLeft Camera: cur(%.5f),standard(%.5f),threshold(%.5f)\n!",
-                 kName, 349, bDC, D, cam0.fCx, standard.fLeftCx, tol.fLeftCx);
-    } else if (std::fabs(standard.fRightCx - cam1.fCx) > tol.fRightCx) {
-        LogPrint(6,
-                 "[ %-24.24s - %-4d ] Zuvo_Calib_CheckCameraParams:bDC[%d],distance[%d],optical center error:\n"
-                 "\t\t\t\t\t \t\t\t\t\tRight Camera: cur(%.5f),standard(%.5f),threshold(%.5f)\n!",
-                 kName, 361, bDC, D, cam1.fCx, standard.fRightCx, tol.fRightCx);
-    } else if (std::fabs(cam0.fCx - cam1.fCx) > tol.fCxDiff) {
-        LogPrint(6,
-                 "[ %-24.24s - %-4d ] Zuvo_Calib_CheckCameraParams:bDC[%d],distance[%d],optical center error:\n"
-                 "\t\t\t\t\t \t\t\t\t\tRight Camera: left(%.5f),right(%.5f),threshold(%.5f)\n!",
-                 kName, 373, bDC, D, cam0.fCx, cam1.fCx, tol.fCxDiff);
-    } else if (std::fabs(standard.fLeftCy - cam0.fCy) > tol.fLeftCy) {
-        LogPrint(6,
-                 "[ %-24.24s - %-4d ] Zuvo_Calib_CheckCameraParams:bDC[%d],distance[%d],optical center error:\n"
-                 "\t\t\t\t\t \t\t\t\t\tLeft Camera: cur(%.5f),standard(%.5f),threshold(%.5f)\n!",
-                 kName, 349, bDC, D, cam0.fCy, standard.fLeftCy, tol.fLeftCy);
-    } else if (std::fabs(standard.fRightCy - cam1.fCy) > tol.fRightCy) {
-        LogPrint(6,
-                 "[ %-24.24s - %-4d ] Zuvo_Calib_CheckCameraParams:bDC[%d],distance[%d],optical center error:\n"
-                 "\t\t\t\t\t \t\t\t\t\tRight Camera: cur(%.5f),standard(%.5f),threshold(%.5f)\n!",
-                 kName, 361, bDC, D, cam1.fCy, standard.fRightCy, tol.fRightCy);
-    } else if (std::fabs(cam0.fCy - cam1.fCy) > tol.fCyDiff) {
-        LogPrint(6,
-                 "[ %-24.24s - %-4d ] Zuvo_Calib_CheckCameraParams:bDC[%d],distance[%d],optical center error:\n"
-                 "\t\t\t\t\t \t\t\t\t\tRight Camera: left(%.5f),right(%.5f),threshold(%.5f)\n!",
-                 kName, 373, bDC, D, cam0.fCy, cam1.fCy, tol.fCyDiff);
-    } else {
+    const bool deviates = opticalAxisDeviates(cam0.fCx, cam1.fCx, standard.fLeftCx, standard.fRightCx, tol.fLeftCx,
+                                              tol.fRightCx, tol.fCxDiff, bDC, D) ||
+                          opticalAxisDeviates(cam0.fCy, cam1.fCy, standard.fLeftCy, standard.fRightCy, tol.fLeftCy,
+                                              tol.fRightCy, tol.fCyDiff, bDC, D);
+    if (!deviates)
         return;
-    }
     LogPrint(6,
              "[ %-24.24s - %-4d ] Zuvo_Calib_CheckCameraParams:bDC[%d],distance[%d],optical center error:\n"
              "\t\t\t\t \t\t\t\tLeft  Camera:cur(%.5f,%.5f),standard(%.5f,%.5f),threshold(%.5f,%.5f)\n"
              "\t\t\t\t\t\t\t\t\t\t\t\tRight Camera: cur(%.5f,%.5f),standard(%.5f,%.5f),threshold(%.5f,%.5f)\n!",
-             kName, 390, bDC, D, cam0.fCx, cam0.fCy, standard.fLeftCx, standard.fLeftCy, tol.fLeftCx, tol.fLeftCy, cam1.fCx,
-             cam1.fCy, standard.fRightCx, standard.fRightCy, tol.fRightCx, tol.fRightCy);
+             kCheckName, 390, bDC, D, cam0.fCx, cam0.fCy, standard.fLeftCx, standard.fLeftCy, tol.fLeftCx, tol.fLeftCy,
+             cam1.fCx, cam1.fCy, standard.fRightCx, standard.fRightCy, tol.fRightCx, tol.fRightCy);
 }
 
 } // namespace
@@ -135,7 +137,8 @@ int Zuvo_Calib_CheckCameraParams(Zuvo_Calib_Handle *pHandle)
 
     int r;
     try {
-        const std::vector<tagCameraParamsInfo> thresholds = extendedList(settings.m_vecCameraParamsThreshold, distances);
+        const std::vector<tagCameraParamsInfo> thresholds =
+            extendedList(settings.m_vecCameraParamsThreshold, distances);
         const std::vector<tagCameraParamsInfo> standards = extendedList(settings.m_vecCameraParams, distances);
         r = CheckCameraParams(pHandle, thresholds, standards, pHandle->pstOutputParams,
                               static_cast<unsigned char>(distances), 1);
@@ -162,9 +165,8 @@ int CheckCameraParams(Zuvo_Calib_Handle *pHandle, const std::vector<tagCameraPar
                       const std::vector<tagCameraParamsInfo> &standards, Zuvo_Calib_OutputParams *pstOutputParams,
                       unsigned char distanceNum, int bDC)
 {
-    static const char kName[] = "CheckCameraParams";
     auto inputError = [&]() {
-        LogPrint(6, "[ %-24.24s - %-4d ] CheckCameraParams:input params error!\n", kName, 282);
+        LogPrint(6, "[ %-24.24s - %-4d ] CheckCameraParams:input params error!\n", kCheckName, 282);
         return ZUVO_CALIB_ERR_FAIL;
     };
     if (thresholds.empty() || standards.empty())
@@ -191,15 +193,14 @@ int CheckCameraParams(Zuvo_Calib_Handle *pHandle, const std::vector<tagCameraPar
         LogPrint(4,
                  "[ %-24.24s - %-4d ] QFC: all paramenters:IntrinsicParam:[%.5f  %.5f  %.5f  %.5f  %.5f  %.5f  %.5f  "
                  "%.5f]\n",
-                 kName, 315, cam0.fFx, cam0.fFy, cam0.fCx, cam0.fCy, cam1.fFx, cam1.fFy, cam1.fCx, cam1.fCy);
+                 kCheckName, 315, cam0.fFx, cam0.fFy, cam0.fCx, cam0.fCy, cam1.fFx, cam1.fFy, cam1.fCx, cam1.fCy);
         LogPrint(4,
                  "[ %-24.24s - %-4d ] QFC: all paramenters:distortion:[%.5f  %.5f  %.5f  %.5f  %.5f  %.5f  %.5f  "
                  "%.5f]\n",
-                 kName, 325, cam0.fDistortion[0], cam0.fDistortion[1], cam0.fDistortion[2], cam0.fDistortion[3],
+                 kCheckName, 325, cam0.fDistortion[0], cam0.fDistortion[1], cam0.fDistortion[2], cam0.fDistortion[3],
                  cam1.fDistortion[0], cam1.fDistortion[1], cam1.fDistortion[2], cam1.fDistortion[3]);
-        LogPrint(4,
-                 "[ %-24.24s - %-4d ] QFC: all paramenters:ExtrinsicParam:[%.5f  %.5f  %.5f  %.5f  %.5f  %.5f]\n",
-                 kName, 333, ext.fRotation[0], ext.fRotation[1], ext.fRotation[2], ext.fTranslation[0],
+        LogPrint(4, "[ %-24.24s - %-4d ] QFC: all paramenters:ExtrinsicParam:[%.5f  %.5f  %.5f  %.5f  %.5f  %.5f]\n",
+                 kCheckName, 333, ext.fRotation[0], ext.fRotation[1], ext.fRotation[2], ext.fTranslation[0],
                  ext.fTranslation[1], ext.fTranslation[2]);
 
         checkOpticalCentres(tol, standard, cam0, cam1, bDC, D);
@@ -209,36 +210,38 @@ int CheckCameraParams(Zuvo_Calib_Handle *pHandle, const std::vector<tagCameraPar
                 LogPrint(6,
                          "[ %-24.24s - %-4d ] Zuvo_Calib_CheckCameraParams:bDC[%d],distance[%d],shift[%d] param "
                          "error:\n\t\t\t\t\t \t\t\t\t\tcur(%.5f),standard(%.5f),threshold(%.5f)!\n",
-                         kName, 414, bDC, D, k, ext.fTranslation[k], standard.fShift[k], tol.fShift[k]);
+                         kCheckName, 414, bDC, D, k, ext.fTranslation[k], standard.fShift[k], tol.fShift[k]);
                 LogPrint(6,
                          "[ %-24.24s - %-4d ] Zuvo_Calib_CheckCameraParams:bDC[%d],distance[%d],shift param "
                          "error:\n\t\t\t\t \t\t\t\tcur(%.5f,%.5f,%.5f),standard(%.5f,%.5f,%.5f),threshold(%.5f,%.5f,"
                          "%.5f)!\n",
-                         kName, 428, bDC, D, ext.fTranslation[0], ext.fTranslation[1], ext.fTranslation[2],
-                         standard.fShift[0], standard.fShift[1], standard.fShift[2], tol.fShift[0], tol.fShift[1], tol.fShift[2]);
+                         kCheckName, 428, bDC, D, ext.fTranslation[0], ext.fTranslation[1], ext.fTranslation[2],
+                         standard.fShift[0], standard.fShift[1], standard.fShift[2], tol.fShift[0], tol.fShift[1],
+                         tol.fShift[2]);
                 return ZUVO_CALIB_ERR_CAMERA_SHIFT;
             }
         }
 
         for (int k = 0; k < 3; ++k) {
             const double cur = toDegrees(ext.fRotation[k]);
-            if (std::fabs(static_cast<double>(standard.fRotationDeg[k]) - cur) > static_cast<double>(tol.fRotationDeg[k])) {
+            if (std::fabs(static_cast<double>(standard.fRotationDeg[k]) - cur) >
+                static_cast<double>(tol.fRotationDeg[k])) {
                 LogPrint(6,
                          "[ %-24.24s - %-4d ] Zuvo_Calib_CheckCameraParams:bDC[%d],distance[%d],rotation[%d] param "
                          "error:\n\t\t\t\t\t \t\t\t\t\tcur(%.5f)-standard(%.5f)>threshold(%.5f)!\n",
-                         kName, 445, bDC, D, k, cur, standard.fRotationDeg[k], tol.fRotationDeg[k]);
+                         kCheckName, 445, bDC, D, k, cur, standard.fRotationDeg[k], tol.fRotationDeg[k]);
                 LogPrint(6,
                          "[ %-24.24s - %-4d ] Zuvo_Calib_CheckCameraParams:bDC[%d],distance[%d],rotation param "
                          "error:\n\t\t\t\t \t\t\t\tcur(%.5f,%.5f,%.5f)-standard(%.5f,%.5f,%.5f)>threshold(%.5f,%.5f,"
                          "%.5f)!\n",
-                         kName, 459, bDC, D, toDegrees(ext.fRotation[0]), toDegrees(ext.fRotation[1]),
+                         kCheckName, 459, bDC, D, toDegrees(ext.fRotation[0]), toDegrees(ext.fRotation[1]),
                          toDegrees(ext.fRotation[2]), standard.fRotationDeg[0], standard.fRotationDeg[1],
                          standard.fRotationDeg[2], tol.fRotationDeg[0], tol.fRotationDeg[1], tol.fRotationDeg[2]);
                 return ZUVO_CALIB_ERR_CAMERA_ROTATION;
             }
         }
 
-        LogPrint(4, "[ %-24.24s - %-4d ] CheckCameraParams:Camera Params Distance Num[%d] Check OK!\n", kName, 503,
+        LogPrint(4, "[ %-24.24s - %-4d ] CheckCameraParams:Camera Params Distance Num[%d] Check OK!\n", kCheckName, 503,
                  n);
     }
     return ZUVO_CALIB_OK;
@@ -312,8 +315,8 @@ int Zuvo_Calib_CheckDepthParams(Zuvo_Calib_Handle *pHandle)
             LogPrint(4, "[ %-24.24s - %-4d ] stDepthCheckTreshold[%d][%d].RelativePrecision_Treshold = %f\n", kName,
                      125, 0, w, S.RelativePrecision_Treshold);
             if (R.RGB2D_RMS > S.RGBD_RMS_Treshold) {
-                LogPrint(6, "[ %-24.24s - %-4d ] workdistance(%d),workmod(%d) RGBD Test error.rms(%f)\n", kName, 128,
-                         0, w, R.RGB2D_RMS);
+                LogPrint(6, "[ %-24.24s - %-4d ] workdistance(%d),workmod(%d) RGBD Test error.rms(%f)\n", kName, 128, 0,
+                         w, R.RGB2D_RMS);
                 code = ZUVO_CALIB_ERR_RGBD_RMS;
             }
             if (std::fabs(R.Relative_precision_colerror) > S.RelativePrecision_Treshold) {

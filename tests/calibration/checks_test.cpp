@@ -294,8 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                         r.stIntrinsicParamDC[1].fCx = 318.0f;
                     },
                     361, "Right Camera: cur(318.00000),standard(322.00000),threshold(3.00000)"},
-        OpticalCase{"equal_to_tolerance_passes", [](auto &r, auto &) { r.stIntrinsicParamDC[0].fCx = 323.0f; }, 0,
-                    ""},
+        OpticalCase{"equal_to_tolerance_passes", [](auto &r, auto &) { r.stIntrinsicParamDC[0].fCx = 323.0f; }, 0, ""},
         OpticalCase{"nan_passes", [](auto &r, auto &) { r.stIntrinsicParamDC[0].fCx = kNaN; }, 0, ""},
         OpticalCase{"non_dc_blocks_ignored", [](auto &r, auto &) { r.stIntrinsicParam[0].fCx = 1000.0f; }, 0, ""}),
     [](const ::testing::TestParamInfo<OpticalCase> &info) { return info.param.name; });
@@ -378,55 +377,54 @@ TEST_P(CameraBoundary, StrictlyGreaterFails)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CameraBoundary,
-    ::testing::Values(
-        BoundaryCase{"shift_equal_passes", [](auto &r, auto &, auto &) { r.stExtrinsicParamDC.fTranslation[0] = 26.0f; },
-                     0},
-        BoundaryCase{"shift_one_ulp_over_fails",
-                     [](auto &r, auto &, auto &) {
-                         r.stExtrinsicParamDC.fTranslation[0] = std::nextafter(26.0f, 100.0f);
-                     },
-                     19},
-        BoundaryCase{"shift_magnitude_below", [](auto &r, auto &, auto &) { r.stExtrinsicParamDC.fTranslation[0] = 23.5f; },
-                     19},
-        BoundaryCase{"shift_nan_measured_passes",
-                     [](auto &r, auto &, auto &) { r.stExtrinsicParamDC.fTranslation[1] = kNaN; }, 0},
-        BoundaryCase{"shift_nan_tolerance_passes",
-                     [](auto &r, auto &, auto &t) {
-                         r.stExtrinsicParamDC.fTranslation[1] = 90.0f;
-                         t.fShift[1] = kNaN;
-                     },
-                     0},
-        BoundaryCase{"rotation_nan_passes", [](auto &r, auto &, auto &) { r.stExtrinsicParamDC.fRotation[0] = kNaN; },
-                     0},
-        // 0.01 rad is 0.5729578 degrees: 0.0729578 from a standard of 0.5.
-        BoundaryCase{"rotation_0_01_rad_tolerance_0_05_fails",
-                     [](auto &r, auto &s, auto &t) {
-                         r.stExtrinsicParamDC.fRotation[1] = 0.01f;
-                         s.fRotationDeg[1] = 0.5f;
-                         t.fRotationDeg[1] = 0.05f;
-                     },
-                     20},
-        BoundaryCase{"rotation_0_01_rad_tolerance_0_08_passes",
-                     [](auto &r, auto &s, auto &t) {
-                         r.stExtrinsicParamDC.fRotation[1] = 0.01f;
-                         s.fRotationDeg[1] = 0.5f;
-                         t.fRotationDeg[1] = 0.08f;
-                     },
-                     0},
-        BoundaryCase{"negative_rotation_magnitude",
-                     [](auto &r, auto &, auto &) { r.stExtrinsicParamDC.fRotation[0] = -0.01f; }, 20},
-        BoundaryCase{"shift_before_rotation",
-                     [](auto &r, auto &, auto &) {
-                         r.stExtrinsicParamDC.fRotation[0] = 1.0f;
-                         r.stExtrinsicParamDC.fTranslation[2] = 3.0f;
-                     },
-                     19},
-        BoundaryCase{"non_dc_blocks_ignored",
-                     [](auto &r, auto &, auto &) {
-                         r.stExtrinsicParam.fTranslation[0] = 1000.0f;
-                         r.stExtrinsicParam.fRotation[0] = 1.0f;
-                     },
-                     0}),
+    ::testing::Values(BoundaryCase{"shift_equal_passes",
+                                   [](auto &r, auto &, auto &) { r.stExtrinsicParamDC.fTranslation[0] = 26.0f; }, 0},
+                      BoundaryCase{"shift_one_ulp_over_fails",
+                                   [](auto &r, auto &, auto &) {
+                                       r.stExtrinsicParamDC.fTranslation[0] = std::nextafter(26.0f, 100.0f);
+                                   },
+                                   19},
+                      BoundaryCase{"shift_magnitude_below",
+                                   [](auto &r, auto &, auto &) { r.stExtrinsicParamDC.fTranslation[0] = 23.5f; }, 19},
+                      BoundaryCase{"shift_nan_measured_passes",
+                                   [](auto &r, auto &, auto &) { r.stExtrinsicParamDC.fTranslation[1] = kNaN; }, 0},
+                      BoundaryCase{"shift_nan_tolerance_passes",
+                                   [](auto &r, auto &, auto &t) {
+                                       r.stExtrinsicParamDC.fTranslation[1] = 90.0f;
+                                       t.fShift[1] = kNaN;
+                                   },
+                                   0},
+                      BoundaryCase{"rotation_nan_passes",
+                                   [](auto &r, auto &, auto &) { r.stExtrinsicParamDC.fRotation[0] = kNaN; }, 0},
+                      // 0.01 rad is 0.5729578 degrees: 0.0729578 from a standard of 0.5.
+                      BoundaryCase{"rotation_0_01_rad_tolerance_0_05_fails",
+                                   [](auto &r, auto &s, auto &t) {
+                                       r.stExtrinsicParamDC.fRotation[1] = 0.01f;
+                                       s.fRotationDeg[1] = 0.5f;
+                                       t.fRotationDeg[1] = 0.05f;
+                                   },
+                                   20},
+                      BoundaryCase{"rotation_0_01_rad_tolerance_0_08_passes",
+                                   [](auto &r, auto &s, auto &t) {
+                                       r.stExtrinsicParamDC.fRotation[1] = 0.01f;
+                                       s.fRotationDeg[1] = 0.5f;
+                                       t.fRotationDeg[1] = 0.08f;
+                                   },
+                                   0},
+                      BoundaryCase{"negative_rotation_magnitude",
+                                   [](auto &r, auto &, auto &) { r.stExtrinsicParamDC.fRotation[0] = -0.01f; }, 20},
+                      BoundaryCase{"shift_before_rotation",
+                                   [](auto &r, auto &, auto &) {
+                                       r.stExtrinsicParamDC.fRotation[0] = 1.0f;
+                                       r.stExtrinsicParamDC.fTranslation[2] = 3.0f;
+                                   },
+                                   19},
+                      BoundaryCase{"non_dc_blocks_ignored",
+                                   [](auto &r, auto &, auto &) {
+                                       r.stExtrinsicParam.fTranslation[0] = 1000.0f;
+                                       r.stExtrinsicParam.fRotation[0] = 1.0f;
+                                   },
+                                   0}),
     [](const ::testing::TestParamInfo<BoundaryCase> &info) { return info.param.name; });
 
 // Finds a rotation whose degree value straddles a float tolerance: at or below it with a
@@ -537,8 +535,8 @@ TEST_F(CameraCheck, DirectCallRefusesShortInput)
         const std::vector<tagCameraParamsInfo> thresholds(c.thresholds, thresholdEntry());
         settings().m_vecBoardDistance.resize(c.board);
         LogCapture capture;
-        EXPECT_EQ(CheckCameraParams(c.nullHandle ? nullptr : handle(), thresholds, standards,
-                                    handle()->pstOutputParams, 2, 1),
+        EXPECT_EQ(CheckCameraParams(c.nullHandle ? nullptr : handle(), thresholds, standards, handle()->pstOutputParams,
+                                    2, 1),
                   -1);
         expectRecords(capture.stop(), {checkInputError()});
     }
@@ -548,8 +546,8 @@ TEST(CameraCheckInput, NullHandle)
 {
     LogCapture capture;
     EXPECT_EQ(Zuvo_Calib_CheckCameraParams(nullptr), -1);
-    expectRecords(capture.stop(), {rec(6, "Zuvo_Calib_CheckCameraParams", 224,
-                                       "Zuvo_Calib_CheckCameraParams:input params error!\n")});
+    expectRecords(capture.stop(),
+                  {rec(6, "Zuvo_Calib_CheckCameraParams", 224, "Zuvo_Calib_CheckCameraParams:input params error!\n")});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -596,8 +594,8 @@ TEST_F(CheckParams, CopiesHeaderAndCameraParametersOnly)
     expected[0x000] = 7;
     expected[0x001] = 50;
     expected[0x002] = 0x5A;
-    const float floats[14] = {500.25f, 501.5f, 320.0f, 240.0f, 510.75f, 511.0f, 322.0f, 238.0f,
-                              0.0f,    0.0f,   0.0f,   25.0f,  0.5f,    -0.25f};
+    const float floats[14] = {500.25f, 501.5f, 320.0f, 240.0f, 510.75f, 511.0f, 322.0f,
+                              238.0f,  0.0f,   0.0f,   0.0f,   25.0f,   0.5f,   -0.25f};
     std::memcpy(&expected[0x004], floats, sizeof floats);
     const std::vector<unsigned char> actual = resultBytes();
     ASSERT_EQ(actual.size(), expected.size());
@@ -766,14 +764,15 @@ TEST_F(CrossTalk, FailureMessages)
     entry().difference = 0.125f;
     LogCapture capture;
     EXPECT_EQ(Zuvo_Calib_CheckCrossTalk(handle_.get()), -1);
-    expectRecords(capture.stop(),
-                  {
-                      rec(6, "Zuvo_Calib_CheckCrossTalk", 78,
-                          "Zuvo_Calib_CheckCrossTalk: fre:100.500000, cdma:200, leftavg:-0.500000, "
-                          "difference:0.125000, cross_talk error!!!\n"),
-                      rec(4, "Zuvo_Calib_CheckCrossTalk", 83, "Zuvo_Calib_CheckCrossTalk:cross_talk done eStatus:-1!!!\n"),
-                      rec(6, "Zuvo_Calib_CheckCrossTalk", 86, "Zuvo_Calib_CheckCrossTalk: Cross_talk error!!!\n"),
-                  });
+    expectRecords(
+        capture.stop(),
+        {
+            rec(6, "Zuvo_Calib_CheckCrossTalk", 78,
+                "Zuvo_Calib_CheckCrossTalk: fre:100.500000, cdma:200, leftavg:-0.500000, "
+                "difference:0.125000, cross_talk error!!!\n"),
+            rec(4, "Zuvo_Calib_CheckCrossTalk", 83, "Zuvo_Calib_CheckCrossTalk:cross_talk done eStatus:-1!!!\n"),
+            rec(6, "Zuvo_Calib_CheckCrossTalk", 86, "Zuvo_Calib_CheckCrossTalk: Cross_talk error!!!\n"),
+        });
 }
 
 TEST_F(CrossTalk, BadInput)
@@ -981,8 +980,7 @@ void numberThresholds(std::vector<tagDepthCheckTheshold> &t)
     }
 }
 
-std::vector<LogRecord> finalRecords(int m, float multi, float multiT, float plan, float planT, float abs,
-                                    float absT)
+std::vector<LogRecord> finalRecords(int m, float multi, float multiT, float plan, float planT, float abs, float absT)
 {
     const char *f = "Zuvo_Calib_CheckDepthParams";
     return {
@@ -1007,7 +1005,7 @@ TEST_F(DepthCheck, FullLogAtFiftyCentimetres)
     rec0().tDepth_check_result[0][1].Relative_precision_colerror = -20.5f; // threshold 15.25
     rec0().tDepth_check_result[0][5].MultiFrame_Precision = 1.5f;
     rec0().tDepth_check_result[0][5].Plan_Precision = 2.5f;
-    rec0().tDepth_check_result[0][5].Absolute_depth_erratio = 70.0f; // threshold 53.25
+    rec0().tDepth_check_result[0][5].Absolute_depth_erratio = 70.0f;  // threshold 53.25
     rec0().tDepth_check_result[1][5].Absolute_depth_erratio = 999.0f; // row 1 is not read
 
     LogCapture capture;
@@ -1018,14 +1016,13 @@ TEST_F(DepthCheck, FullLogAtFiftyCentimetres)
         const auto &r = rec0().tDepth_check_result[0][w];
         const float base = 10.0f * static_cast<float>(w) + 0.25f;
         expected.push_back(rec(4, f, 121, fmt("tDepth_check_result[0][%d].RGB2D_RMS = %f\n", w, r.RGB2D_RMS)));
-        expected.push_back(
-            rec(4, f, 122, fmt("stDepthCheckTreshold[0][%d].RGBD_RMS_Treshold = %f\n", w, base + 4.0f)));
-        expected.push_back(rec(4, f, 123,
-                               fmt("tDepth_check_result[0][%d].Relative_precision_colerror = %f\n", w,
-                                   r.Relative_precision_colerror)));
-        expected.push_back(rec(4, f, 124,
-                               fmt("tDepth_check_result[0][%d].Relative_precision_rowerror = %f\n", w,
-                                   r.Relative_precision_rowerror)));
+        expected.push_back(rec(4, f, 122, fmt("stDepthCheckTreshold[0][%d].RGBD_RMS_Treshold = %f\n", w, base + 4.0f)));
+        expected.push_back(rec(
+            4, f, 123,
+            fmt("tDepth_check_result[0][%d].Relative_precision_colerror = %f\n", w, r.Relative_precision_colerror)));
+        expected.push_back(rec(
+            4, f, 124,
+            fmt("tDepth_check_result[0][%d].Relative_precision_rowerror = %f\n", w, r.Relative_precision_rowerror)));
         expected.push_back(
             rec(4, f, 125, fmt("stDepthCheckTreshold[0][%d].RelativePrecision_Treshold = %f\n", w, base + 5.0f)));
         if (w == 1)
@@ -1035,8 +1032,8 @@ TEST_F(DepthCheck, FullLogAtFiftyCentimetres)
     }
     for (const auto &r : finalRecords(0, 1.5f, 51.25f, 2.5f, 52.25f, 70.0f, 53.25f))
         expected.push_back(r);
-    expected.push_back(
-        rec(6, f, 208, "workdistance(0),workmod(5) absolute_depth Test error.rms(70.000000) threadhold = (53.250000)\n"));
+    expected.push_back(rec(
+        6, f, 208, "workdistance(0),workmod(5) absolute_depth Test error.rms(70.000000) threadhold = (53.250000)\n"));
     expected.push_back(rec(4, f, 214, "Zuvo_Calib_CheckDepthParams retvalue = 26,run end\n"));
     expectRecords(capture.stop(), expected);
 }
@@ -1100,6 +1097,32 @@ TEST_F(DepthCheck, RecordsBeyondTwelveAreIgnored)
     LogCapture capture;
     EXPECT_EQ(Zuvo_Calib_CheckDepthParams(handle_.get()), 0);
     capture.stop();
+}
+
+} // namespace
+
+namespace {
+
+// A handle without settings or records is refused like a missing one, before anything is read.
+TEST(ChecksInput, HandleWithoutSettingsOrRecordsIsRefused)
+{
+    Zuvo_Calib_Handle empty;
+    std::memset(&empty, 0, sizeof empty);
+    Zuvo_Calib_Result result;
+    std::memset(&result, 0xCC, sizeof result);
+    LogCapture capture;
+    EXPECT_EQ(Zuvo_Calib_CheckParams(&empty, &result), -1);
+    EXPECT_EQ(Zuvo_Calib_CheckCameraParams(&empty), -1);
+    EXPECT_EQ(Zuvo_Calib_CheckCrossTalk(&empty), -1);
+    EXPECT_EQ(Zuvo_Calib_CheckDepthParams(&empty), -1);
+    expectRecords(capture.stop(),
+                  {
+                      rec(6, "Zuvo_Calib_CheckParams", 24, "Zuvo_Calib_CheckParams:input params null!\n"),
+                      rec(6, "Zuvo_Calib_CheckCameraParams", 224, "Zuvo_Calib_CheckCameraParams:input params error!\n"),
+                      rec(6, "Zuvo_Calib_CheckCrossTalk", 69, "Zuvo_Calib_CheckCameraParams:input params error!\n"),
+                      rec(6, "Zuvo_Calib_CheckDepthParams", 99, "Zuvo_Calib_CheckCameraParams:input params error!\n"),
+                  });
+    EXPECT_EQ(result.ucStatus, 0xCC);
 }
 
 } // namespace
