@@ -1,4 +1,5 @@
 // Result checks: camera parameters, cross talk and depth accuracy judged against the settings.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <new>
@@ -134,12 +135,15 @@ int Zuvo_Calib_CheckCameraParams(Zuvo_Calib_Handle *pHandle)
     }
     const Settings &settings = *pHandle->pSetting;
     const int distances = settings.m_iBoardDistanceNum;
+    // The check sees at most 255 distances (its count is one byte), so longer local lists would
+    // only cost memory.
+    const int listLength = std::min(distances, 255);
 
     int r;
     try {
         const std::vector<tagCameraParamsInfo> thresholds =
-            extendedList(settings.m_vecCameraParamsThreshold, distances);
-        const std::vector<tagCameraParamsInfo> standards = extendedList(settings.m_vecCameraParams, distances);
+            extendedList(settings.m_vecCameraParamsThreshold, listLength);
+        const std::vector<tagCameraParamsInfo> standards = extendedList(settings.m_vecCameraParams, listLength);
         r = CheckCameraParams(pHandle, thresholds, standards, pHandle->pstOutputParams,
                               static_cast<unsigned char>(distances), 1);
     } catch (const std::bad_alloc &) {
