@@ -239,8 +239,9 @@ TEST(GetSetting, MissingFileLeavesOpenCvsOwnLineOutOfTheRecords)
     EXPECT_EQ(records[0], kOpenFailure);
     // OpenCV reports the missing file itself unless its logging is switched off.
     ASSERT_LE(capture.otherLines().size(), 1u);
-    if (!capture.otherLines().empty())
+    if (!capture.otherLines().empty()) {
         EXPECT_NE(capture.otherLines()[0].find("Can't open file"), std::string::npos) << capture.otherLines()[0];
+    }
 }
 
 TEST(GetSetting, ObjectInterruptedByAnExceptionStaysInvalid)
@@ -256,6 +257,17 @@ TEST(GetSetting, ObjectInterruptedByAnExceptionStaysInvalid)
     ASSERT_EQ(again.records.size(), 1u);
     EXPECT_EQ(again.records[0], kInvalidInput);
     EXPECT_TRUE(settings.m_vecBoardDistance.empty());
+}
+
+TEST(SettingsRead, NodeThatIsNoMapMarksTheObjectInvalidWithoutAnException)
+{
+    TempDir dir;
+    cv::FileStorage storage(dir.write("scalar.yaml", "%YAML:1.0\nSettings: 5\n"), cv::FileStorage::READ);
+    Settings settings;
+    LogCapture capture;
+    EXPECT_NO_THROW(settings.read(storage["Settings"]));
+    EXPECT_TRUE(capture.stop().empty());
+    EXPECT_FALSE(settings.m_bValidInput);
 }
 
 // ---------------------------------------------------------------------------------------------
