@@ -469,6 +469,27 @@ TEST(GenerationRefusal, NullArgumentsChangeNothing)
     EXPECT_TRUE(b.callerOemUntouched());
 }
 
+// A handle without settings or records cannot come from creation; it is refused, not followed.
+TEST(GenerationRefusal, HandleWithoutSettingsOrRecords)
+{
+    Bench b;
+    b.setKind(3);
+    const std::vector<unsigned char> before = b.resultBytes();
+    Settings *settings = b.handle->pSetting;
+    Zuvo_Calib_OutputParams *records = b.handle->pstOutputParams;
+    LogCapture capture;
+    b.handle->pSetting = nullptr;
+    EXPECT_EQ(b.run(), -1);
+    b.handle->pSetting = settings;
+    b.handle->pstOutputParams = nullptr;
+    EXPECT_EQ(b.run(), -1);
+    b.handle->pstOutputParams = records;
+    const LogRecord message = zuvoRecord(6, prefixed(kName, 488, "Zuvo_Calib_CheckParams:input params null!\n"));
+    EXPECT_EQ(capture.stop(), (std::vector<LogRecord>{message, message}));
+    EXPECT_EQ(b.resultBytes(), before);
+    EXPECT_TRUE(b.callerOemUntouched());
+}
+
 TEST(GenerationRefusal, PackingFailuresReturnMinusOne)
 {
     const LogRecord packError = zuvoRecord(6, prefixed(kName, 663, "Zuvo_Calib_CheckParams:Pack Camera Params Error!\n"));

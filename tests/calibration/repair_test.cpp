@@ -296,6 +296,27 @@ TEST(RepairOutcome, NullStoredBuffersAreMissingData)
     }
 }
 
+// A handle without settings or records cannot come from creation; it is refused like a null one.
+TEST(RepairOutcome, HandleWithoutSettingsOrRecordsIsRefused)
+{
+    Stage s;
+    s.input->uiImageWidth = 1;
+    Settings *settings = s.handle->pSetting;
+    Zuvo_Calib_OutputParams *records = s.handle->pstOutputParams;
+    LogCapture capture;
+    s.handle->pSetting = nullptr;
+    EXPECT_EQ(s.run(), -1);
+    s.handle->pSetting = settings;
+    s.handle->pstOutputParams = nullptr;
+    EXPECT_EQ(s.run(), -1);
+    s.handle->pstOutputParams = records;
+    const LogRecord message = zuvoRecord(6, P(714, "Zuvo_Calib_Process:input ptr nullt!\n"));
+    EXPECT_EQ(capture.stop(), (std::vector<LogRecord>{message, message}));
+    EXPECT_EQ(s.input->uiImageWidth, 1u);
+    EXPECT_EQ(s.handle.settings().m_zuvo_offset_calib, ZUVO_CALIB_CAMERA);
+    EXPECT_TRUE(s.fpnIsSentinel());
+}
+
 // --- Messages ------------------------------------------------------------------------------
 
 TEST(RepairLog, SuccessfulRepairLogsEveryStepInOrder)
