@@ -326,7 +326,7 @@ TEST(AddPhaseOffset, WorkedValues)
 // The eight-lane path and the one-at-a-time path must give every element the same rule.
 TEST(AddPhaseOffset, EveryPathGivesTheScalarRule)
 {
-    std::vector<std::int16_t> all(CYCLIC_LUT_SIZE + 3);
+    std::vector<std::int16_t> all(65539 + 1); // the longest count, shifted by one
     for (std::size_t k = 0; k < all.size(); ++k)
         all[k] = static_cast<std::int16_t>(k * 7919u);
     const std::int16_t offsets[] = {0, 1, -1, 100, -52, 32767, -32768, 12345};
