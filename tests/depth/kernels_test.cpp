@@ -76,6 +76,9 @@ TEST(Atan2Tonc, WorkedValues)
         {32767, 32767, 4097},
         {100, 0, 8192},
         {-100, 0, 24576},
+        // -32768 has no 16-bit magnitude; taken in 32 bits it still gives the true angle.
+        {-32768, 0, 24576},
+        {-32768, -32768, 16384 + 4097},
     };
     for (const AtanCase &c : cases)
         EXPECT_EQ(atan2_tonc(c.y, c.x), c.expected) << "y=" << c.y << " x=" << c.x;
@@ -134,6 +137,7 @@ TEST(IAndQToPhaseAndConfidence, WorkedValues)
         {"clamped confidence", 30000, 30000, 0, kComputed, 32767},
         {"negative threshold", 0, 0, -5, 0, 0},
         {"zero vector below threshold", 0, 0, 1, PHASE_CODE_LOW_AMPLITUDE, 0},
+        {"magnitude beyond 16 bits", -32768, 0, 0, 16384, 32767},
     };
     for (const PhaseCase &c : cases) {
         std::int16_t phase = 0x1234;
