@@ -16,6 +16,7 @@
 #include <opencv2/core.hpp>
 
 #include "zuvo_calib.h"
+#include "zuvo_calib_ext.h"
 #include "zuvo_settings.h"
 
 namespace {
@@ -102,8 +103,13 @@ private:
     int failures_ = 0;
 };
 
+// The image buffer has its own release call; Zuvo_Calib_Destory leaves it to the host.
 struct HandleDeleter {
-    void operator()(Zuvo_Calib_Handle *handle) const { Zuvo_Calib_Destory(handle); }
+    void operator()(Zuvo_Calib_Handle *handle) const
+    {
+        Zuvo_Calib_DeleteImageBuf(handle);
+        Zuvo_Calib_Destory(handle);
+    }
 };
 using HandlePtr = std::unique_ptr<Zuvo_Calib_Handle, HandleDeleter>;
 

@@ -14,6 +14,7 @@
 #include "dump_lock.h"
 #include "temp_dir.h"
 #include "zuvo_calib.h"
+#include "zuvo_calib_ext.h"
 #include "zuvo_settings.h"
 
 using zuvo::test::TempDir;
@@ -31,8 +32,13 @@ unsigned char referenceChecksum(const unsigned char *data, size_t length)
     return static_cast<unsigned char>(sum % 255 + 1);
 }
 
+// As a host releases a handle: the image buffer first, which Zuvo_Calib_Destory leaves alone.
 struct HandleDeleter {
-    void operator()(Zuvo_Calib_Handle *h) const { Zuvo_Calib_Destory(h); }
+    void operator()(Zuvo_Calib_Handle *h) const
+    {
+        Zuvo_Calib_DeleteImageBuf(h);
+        Zuvo_Calib_Destory(h);
+    }
 };
 using HandlePtr = std::unique_ptr<Zuvo_Calib_Handle, HandleDeleter>;
 
