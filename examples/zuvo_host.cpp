@@ -214,6 +214,16 @@ bool fillRecords(Zuvo_Calib_Handle *handle, const std::vector<uint16_t> &frame)
     return true;
 }
 
+Zuvo_Calib_Output buffersOver(std::vector<unsigned char> &offset, std::vector<unsigned char> &cec)
+{
+    Zuvo_Calib_Output output{};
+    output.uiDualOffsetBufSize = static_cast<uint32_t>(offset.size());
+    output.pDualOffsetBuffer = offset.data();
+    output.uiCecBufSize = static_cast<uint32_t>(cec.size());
+    output.pCecBuffer = cec.data();
+    return output;
+}
+
 bool writeFile(const std::string &path, const unsigned char *data, size_t size)
 {
     std::ofstream out(path, std::ios::binary);
@@ -272,11 +282,7 @@ int run(const Options &options)
         std::memcpy(packedOffsets.data(), r0.OffsetParams, sizeof(float) * kOffsetValues);
 
         otpImage.assign(handle->stOutput.uiDualOffsetBufSize, 0);
-        Zuvo_Calib_Output output{};
-        output.uiDualOffsetBufSize = static_cast<uint32_t>(otpImage.size());
-        output.pDualOffsetBuffer = otpImage.data();
-        output.uiCecBufSize = kOemBufferSize;
-        output.pCecBuffer = oemBuffer.data();
+        Zuvo_Calib_Output output = buffersOver(otpImage, oemBuffer);
         auto result = zeroed<Zuvo_Calib_Result>();
         const int generated = Zuvo_Calib_GenerateOTPBuffer(handle.get(), result.get(), &output);
         std::printf("[calibration] Zuvo_Calib_GenerateOTPBuffer: %d\n", generated);
@@ -307,11 +313,7 @@ int run(const Options &options)
     if (!checks.expect(readFile(otpPath, storedOtp), "read " + otpPath) ||
         !checks.expect(readFile(oemPath, storedOem), "read " + oemPath))
         return 1;
-    Zuvo_Calib_Output stored{};
-    stored.uiDualOffsetBufSize = static_cast<uint32_t>(storedOtp.size());
-    stored.pDualOffsetBuffer = storedOtp.data();
-    stored.uiCecBufSize = static_cast<uint32_t>(storedOem.size());
-    stored.pCecBuffer = storedOem.data();
+    Zuvo_Calib_Output stored = buffersOver(storedOtp, storedOem);
 
     auto input = inputRecord(options, ZUVO_CALIB_REPAIR, distances, tempShift, pinId);
     Zuvo_Calib_Handle *raw = nullptr;
@@ -344,11 +346,7 @@ int run(const Options &options)
     // The repaired handle writes only the OEM buffer; the stored offset image stays as it is.
     std::vector<unsigned char> otpAfter = storedOtp;
     std::vector<unsigned char> repairedOem(kOemBufferSize, 0);
-    Zuvo_Calib_Output output{};
-    output.uiDualOffsetBufSize = static_cast<uint32_t>(otpAfter.size());
-    output.pDualOffsetBuffer = otpAfter.data();
-    output.uiCecBufSize = kOemBufferSize;
-    output.pCecBuffer = repairedOem.data();
+    Zuvo_Calib_Output output = buffersOver(otpAfter, repairedOem);
     auto result = zeroed<Zuvo_Calib_Result>();
     const int generated = Zuvo_Calib_GenerateOTPBuffer(handle.get(), result.get(), &output);
     std::printf("[repair] Zuvo_Calib_GenerateOTPBuffer: %d (record status 0x%02X: the camera parameters are not\n"

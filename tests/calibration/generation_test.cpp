@@ -13,6 +13,7 @@
 
 #include "dump_lock.h"
 #include "handle_builder.h"
+#include "image_reference.h"
 #include "log_capture.h"
 #include "zuvo_calib.h"
 #include "zuvo_settings.h"
@@ -20,6 +21,7 @@
 using zuvo::test::LogCapture;
 using zuvo::test::LogRecord;
 using zuvo::test::OwnedHandle;
+using zuvo::test::referenceChecksum;
 using zuvo::test::prefixed;
 using zuvo::test::zuvoRecord;
 
@@ -54,15 +56,6 @@ constexpr unsigned char kCallerOemFill = 0x3C;
 constexpr int kFpnValues = 640 * 480;
 
 const char kName[] = "Zuvo_Calib_GenerateOTPBuffer";
-
-// Checksum of a run, computed here from its rule: byte sum modulo 255, plus 1.
-unsigned char referenceChecksum(const unsigned char *data, size_t length)
-{
-    unsigned long long sum = 0;
-    for (size_t i = 0; i < length; ++i)
-        sum += data[i];
-    return static_cast<unsigned char>(sum % 255 + 1);
-}
 
 std::string fmt(const char *format, double value)
 {
@@ -117,10 +110,7 @@ struct Bench {
         for (int r = 0; r < 2; ++r)
             fillRecord(handle.record(r), r);
         std::memset(result.get(), kResultFill, sizeof *result);
-        output.uiDualOffsetBufSize = kOtpSize;
-        output.pDualOffsetBuffer = callerOtp.data();
-        output.uiCecBufSize = kOemSize;
-        output.pCecBuffer = callerOem.data();
+        output = zuvo::test::buffersOver(callerOtp, callerOem);
     }
 
     static void fillRecord(Zuvo_Calib_OutputParams &r, int index)

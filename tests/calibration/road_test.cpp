@@ -12,25 +12,20 @@
 #include <vector>
 
 #include "dump_lock.h"
+#include "image_reference.h"
 #include "temp_dir.h"
 #include "zuvo_calib.h"
 #include "zuvo_calib_ext.h"
 #include "zuvo_settings.h"
 
+using zuvo::test::buffersOver;
+using zuvo::test::referenceChecksum;
 using zuvo::test::TempDir;
 
 namespace {
 
 constexpr int kFpnValues = 640 * 480;
 constexpr uint32_t kOemSize = 317440;
-
-unsigned char referenceChecksum(const unsigned char *data, size_t length)
-{
-    unsigned long long sum = 0;
-    for (size_t i = 0; i < length; ++i)
-        sum += data[i];
-    return static_cast<unsigned char>(sum % 255 + 1);
-}
 
 // As a host releases a handle: the image buffer first, which Zuvo_Calib_Destory leaves alone.
 struct HandleDeleter {
@@ -120,11 +115,7 @@ protected:
         fillRecords(h.get());
         otp.assign(h->stOutput.uiDualOffsetBufSize, 0xEE);
         oem.assign(kOemSize, 0);
-        Zuvo_Calib_Output out{};
-        out.uiDualOffsetBufSize = static_cast<uint32_t>(otp.size());
-        out.pDualOffsetBuffer = otp.data();
-        out.uiCecBufSize = kOemSize;
-        out.pCecBuffer = oem.data();
+        Zuvo_Calib_Output out = buffersOver(otp, oem);
         std::unique_ptr<Zuvo_Calib_Result> result(new Zuvo_Calib_Result());
         ASSERT_EQ(Zuvo_Calib_GenerateOTPBuffer(h.get(), result.get(), &out), ZUVO_CALIB_OK);
         EXPECT_EQ(h->pstOutputParams[0].ucStatus, 0);
@@ -150,11 +141,7 @@ protected:
     {
         std::vector<unsigned char> storedOtp = otp;
         std::vector<unsigned char> storedOem = oem;
-        Zuvo_Calib_Output stored{};
-        stored.uiDualOffsetBufSize = static_cast<uint32_t>(storedOtp.size());
-        stored.pDualOffsetBuffer = storedOtp.data();
-        stored.uiCecBufSize = static_cast<uint32_t>(storedOem.size());
-        stored.pCecBuffer = storedOem.data();
+        Zuvo_Calib_Output stored = buffersOver(storedOtp, storedOem);
         auto in = input(ZUVO_CALIB_REPAIR);
         HandlePtr h = create(in.get(), &stored);
         Repaired r{};
@@ -171,11 +158,7 @@ protected:
 
         r.otpAfter = otp;
         r.oem.assign(kOemSize, 0);
-        Zuvo_Calib_Output out{};
-        out.uiDualOffsetBufSize = static_cast<uint32_t>(r.otpAfter.size());
-        out.pDualOffsetBuffer = r.otpAfter.data();
-        out.uiCecBufSize = kOemSize;
-        out.pCecBuffer = r.oem.data();
+        Zuvo_Calib_Output out = buffersOver(r.otpAfter, r.oem);
         std::unique_ptr<Zuvo_Calib_Result> result(new Zuvo_Calib_Result());
         r.generate = Zuvo_Calib_GenerateOTPBuffer(h.get(), result.get(), &out);
         return r;
