@@ -1,12 +1,13 @@
 // Standard-error capture: liblog on a host writes "TAG P MM-DD HH:MM:SS PID TID message\n".
 #include "log_capture.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -28,11 +29,70 @@ int priorityOf(char letter)
     }
 }
 
-// OpenCV's own log lines, which share standard error with the records.
+// OpenCV's own log lines, which share standard error with the records: "[ WARN:0@0.001] ...".
 bool isOpenCvLine(const std::string &line)
 {
-    static const std::regex cv(R"(^\[ ?(FATAL|ERROR|WARN|INFO|DEBUG|VERBOSE|VERB)[: ])");
-    return std::regex_search(line, cv);
+    static const char *const levels[] = {"FATAL", "ERROR", "WARN", "INFO", "DEBUG", "VERBOSE", "VERB"};
+    if (line.empty() || line[0] != '[')
+        return false;
+    size_t pos = 1;
+    if (pos < line.size() && line[pos] == ' ')
+        ++pos;
+    for (const char *level : levels) {
+        const size_t n = std::strlen(level);
+        if (line.compare(pos, n, level) == 0 && pos + n < line.size() && (line[pos + n] == ':' || line[pos + n] == ' '))
+            return true;
+    }
+    return false;
+}
+
+bool isDigits(const std::string &text, size_t pos, size_t count)
+{
+    if (pos + count > text.size())
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[pos + i])))
+            return false;
+    return true;
+}
+
+// Matches liblog's "TAG P MM-DD HH:MM:SS[.mmm]  PID  TID " header; returns its length or 0.
+size_t headerLength(const std::string &line, std::string &tag, char &letter)
+{
+    const size_t tagEnd = line.find(' ');
+    if (tagEnd == 0 || tagEnd == std::string::npos || tagEnd + 2 >= line.size())
+        return 0;
+    letter = line[tagEnd + 1];
+    if (priorityOf(letter) == 0 || line[tagEnd + 2] != ' ')
+        return 0;
+    size_t pos = tagEnd + 3;
+    // MM-DD HH:MM:SS
+    if (!isDigits(line, pos, 2) || line.compare(pos + 2, 1, "-") != 0 || !isDigits(line, pos + 3, 2) ||
+        line.compare(pos + 5, 1, " ") != 0 || !isDigits(line, pos + 6, 2) || line.compare(pos + 8, 1, ":") != 0 ||
+        !isDigits(line, pos + 9, 2) || line.compare(pos + 11, 1, ":") != 0 || !isDigits(line, pos + 12, 2))
+        return 0;
+    pos += 14;
+    if (pos < line.size() && line[pos] == '.') {
+        ++pos;
+        while (pos < line.size() && std::isdigit(static_cast<unsigned char>(line[pos])))
+            ++pos;
+    }
+    for (int field = 0; field < 2; ++field) { // pid, tid
+        const size_t start = pos;
+        while (pos < line.size() && line[pos] == ' ')
+            ++pos;
+        if (pos == start)
+            return 0;
+        const size_t digits = pos;
+        while (pos < line.size() && std::isdigit(static_cast<unsigned char>(line[pos])))
+            ++pos;
+        if (pos == digits)
+            return 0;
+    }
+    if (pos >= line.size() || line[pos] != ' ')
+        return 0;
+    tag = line.substr(0, tagEnd);
+    return pos + 1;
 }
 
 } // namespace
@@ -103,7 +163,6 @@ const std::string &LogCapture::raw()
 
 void LogCapture::parse()
 {
-    static const std::regex header(R"(^(\S+) ([VDIWEF]) \d\d-\d\d \d\d:\d\d:\d\d(\.\d+)? +\d+ +\d+ )");
     std::vector<std::string> lines;
     std::string::size_type start = 0;
     while (start < raw_.size()) {
@@ -119,9 +178,10 @@ void LogCapture::parse()
     // line feed, so a message that ends in "\n" shows an empty line before the next header.
     LogRecord *current = nullptr;
     for (const auto &line : lines) {
-        std::smatch m;
-        if (std::regex_search(line, m, header)) {
-            records_.push_back(LogRecord{priorityOf(m[2].str()[0]), m[1].str(), line.substr(m[0].length())});
+        std::string tag;
+        char letter = 0;
+        if (const size_t length = headerLength(line, tag, letter)) {
+            records_.push_back(LogRecord{priorityOf(letter), tag, line.substr(length)});
             current = &records_.back();
         } else if (isOpenCvLine(line) || current == nullptr) {
             other_.push_back(line);
