@@ -1,0 +1,24 @@
+// The checksum rule of the packed buffers.
+#include "checksum.h"
+
+namespace zuvo {
+
+unsigned char OtpChecksumOfSum(uint64_t byteSum)
+{
+    return static_cast<unsigned char>(byteSum % 255u + 1u);
+}
+
+uint64_t OtpByteSum(const unsigned char *data, size_t length)
+{
+    uint64_t sum = 0;
+    for (size_t i = 0; i < length; ++i)
+        sum += data[i];
+    return sum;
+}
+
+unsigned char OtpChecksum(const unsigned char *data, size_t length)
+{
+    return OtpChecksumOfSum(OtpByteSum(data, length));
+}
+
+} // namespace zuvo

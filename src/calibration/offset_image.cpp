@@ -1,0 +1,213 @@
+// Packs record 0 into the offset OTP image and the OEM buffer, with their debug copies.
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "bytes.h"
+#include "checksum.h"
+#include "debug_dir.h"
+#include "log.h"
+#include "offset_layout.h"
+#include "zuvo_calib_ext.h"
+#include "zuvo_dump.h"
+
+using namespace zuvo::offset_layout;
+
+namespace {
+
+constexpr const char kPackName[] = "Zuvo_Offset_PackCameraParams";
+constexpr const char kPackageName[] = "Zuvo_Offset_PackageCameraParams";
+
+// No clamping: values past 510 wrap, and 511 lands on 0 rather than 255.
+unsigned char reduceFpnValue(uint16_t value)
+{
+    return value <= 255 ? 0 : static_cast<unsigned char>((value - 255u) & 0xFFu);
+}
+
+// Debug copies never change a result, not even when the path cannot be built.
+void saveDebugCopy(const char *name, const unsigned char *data, size_t length)
+{
+    try {
+        saveBuffToFile(zuvo::debugPath(name).c_str(), data, static_cast<unsigned int>(length));
+    } catch (const std::bad_alloc &) {
+    }
+}
+
+void putFloats(unsigned char *image, size_t at, const float *values, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        zuvo::bytes::put(image, at + 4 * i, values[i]);
+}
+
+// Writes the OEM buffer into the caller's CEC buffer; returns false when there is none.
+bool packOemBuffer(const Zuvo_Calib_OutputParams &record, Zuvo_Calib_Output &out)
+{
+    uint16_t largest = 0;
+    for (size_t i = 0; i < kFpnValueCount; ++i)
+        if (record.usFpnData[i] > largest)
+            largest = record.usFpnData[i];
+    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: %d\n", kPackName, 170, largest);
+
+    if (out.pCecBuffer == nullptr) {
+        LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams:pstOutput->pCecBuffer is NULL\n", kPackName,
+                 174);
+        return false;
+    }
+    unsigned char *oem = out.pCecBuffer;
+
+    // The debug copy differs from the buffer: small values show as 1 there, not 0.
+    std::unique_ptr<unsigned char[]> compressed(new (std::nothrow) unsigned char[kFpnValueCount]);
+    uint64_t fpnSum = 0;
+    for (size_t i = 0; i < kFpnValueCount; ++i) {
+        const uint16_t value = record.usFpnData[i];
+        const unsigned char reduced = reduceFpnValue(value);
+        oem[i] = reduced;
+        fpnSum += reduced;
+        if (compressed)
+            compressed[i] = value <= 255 ? 1 : reduced;
+    }
+    oem[kFpnChecksumAt] = zuvo::OtpChecksumOfSum(fpnSum);
+    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams FPN_checksum: %d %d\n", kPackName, 220,
+             static_cast<int>(fpnSum), oem[kFpnChecksumAt]);
+
+    // Only the coefficients are written: the rest of the section keeps the caller's bytes.
+    putFloats(oem, kOemCecCoeffsAt, record.cyclicCoefficient[0].fCoeff, kOemCecCoeffCount);
+    oem[kOemCecChecksumAt] = zuvo::OtpChecksum(oem + kOemCecSectionStart, kCecSectionSize);
+    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams CECpararms_checksum: %d %d\n", kPackName, 246,
+             static_cast<int>(kCecSectionSize), oem[kOemCecChecksumAt]);
+
+    saveDebugCopy("compress_fpn.bin", compressed.get(), kFpnValueCount);
+    // The record holds the values little-endian already, as the file wants them.
+    saveDebugCopy("compress_fpn_orig.bin", reinterpret_cast<const unsigned char *>(record.usFpnData),
+                  kFpnValueCount * sizeof(uint16_t));
+    saveDebugCopy("all_data.bin", oem, kOemDumpSize);
+    return true;
+}
+
+} // namespace
+
+int Zuvo_Offset_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *pstOutput)
+{
+    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams enter function done !\n", kPackName, 105);
+    if (pHandle == nullptr || pstOutput == nullptr || pHandle->pSetting == nullptr) {
+        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams error:input ptr == NULL\n", kPackName, 108);
+        return ZUVO_CALIB_ERR_FAIL;
+    }
+    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: pstOutput is OK!\n", kPackName, 113);
+    Zuvo_Calib_Output &own = pHandle->stOutput;
+    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: CEC: %d, OFFSET: %d\n", kPackName, 116,
+             static_cast<int>(pstOutput->uiCecBufSize), static_cast<int>(pstOutput->uiDualOffsetBufSize));
+    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: CEC: %d, OFFSET: %d\n", kPackName, 117,
+             static_cast<int>(own.uiCecBufSize), static_cast<int>(own.uiDualOffsetBufSize));
+
+    // Refused before anything is written, so a short buffer never ends up half packed.
+    if (pstOutput->pCecBuffer != nullptr && pstOutput->uiCecBufSize < kOemDumpSize) {
+        LogPrint(6,
+                 "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams error:output CEC buffer size[%d] < CEC buffer "
+                 "size [%d] in need!\n",
+                 kPackName, 119, static_cast<int>(pstOutput->uiCecBufSize), static_cast<int>(kOemDumpSize));
+        return ZUVO_CALIB_ERR_FAIL;
+    }
+
+    const Settings &settings = *pHandle->pSetting;
+    // After a repair the stored offset image stays as it is; only the OEM buffer is rebuilt.
+    if (settings.m_zuvo_offset_calib != ZUVO_CALIB_REPAIRED) {
+        if (pstOutput->uiDualOffsetBufSize < own.uiDualOffsetBufSize) {
+            LogPrint(6,
+                     "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams error:output Offset buffer size[%d] < Offset "
+                     "buffer size [%d] in need!\n",
+                     kPackName, 123, static_cast<int>(pstOutput->uiDualOffsetBufSize),
+                     static_cast<int>(own.uiDualOffsetBufSize));
+            return ZUVO_CALIB_ERR_FAIL;
+        }
+        LogPrint(4,
+                 "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: output Offset buffer size[%d] , Offset buffer "
+                 "size [%d] in need!\n",
+                 kPackName, 129, static_cast<int>(pstOutput->uiDualOffsetBufSize),
+                 static_cast<int>(own.uiDualOffsetBufSize));
+        if (own.pDualOffsetBuffer == nullptr || pstOutput->pDualOffsetBuffer == nullptr) {
+            LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams error:output Offset buffer ptr == NULL\n",
+                     kPackName, 134);
+            return ZUVO_CALIB_ERR_FAIL;
+        }
+        LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: output Offset buffer ptr is ok\n", kPackName,
+                 139);
+        // The package clears this much whatever the buffer's size.
+        if (own.uiDualOffsetBufSize < kOtpClearedSize) {
+            LogPrint(6,
+                     "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams error:Offset buffer size[%d] < Offset OTP "
+                     "size [%d] in need!\n",
+                     kPackName, 141, static_cast<int>(own.uiDualOffsetBufSize), static_cast<int>(kOtpClearedSize));
+            return ZUVO_CALIB_ERR_FAIL;
+        }
+        const int packaged =
+            Zuvo_Offset_PackageCameraParams(pHandle, reinterpret_cast<char *>(own.pDualOffsetBuffer),
+                                            pHandle->pstOutputParams,
+                                            static_cast<unsigned char>(settings.m_iBoardDistanceNum));
+        if (packaged < 0) {
+            LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Offset_PackageCameraParams error: Error Code[%d]!\n", kPackName, 154,
+                     packaged);
+            return ZUVO_CALIB_ERR_FAIL;
+        }
+        LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: memcpy begin\n", kPackName, 158);
+        std::memcpy(pstOutput->pDualOffsetBuffer, own.pDualOffsetBuffer, own.uiDualOffsetBufSize);
+        pstOutput->uiDualOffsetBufSize = own.uiDualOffsetBufSize;
+        LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: memcpy end\n", kPackName, 162);
+    }
+
+    // Only reachable without records on the repaired road: the package refuses them otherwise.
+    if (pHandle->pstOutputParams == nullptr) {
+        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams error:input ptr == NULL\n", kPackName, 108);
+        return ZUVO_CALIB_ERR_FAIL;
+    }
+    if (!packOemBuffer(pHandle->pstOutputParams[0], *pstOutput))
+        return ZUVO_CALIB_ERR_FAIL;
+
+    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: OEMINFO OK\n", kPackName, 298);
+    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: Zuvo_Offset_PackageCameraParams %u Success!\n",
+             kPackName, 300, pstOutput->uiDualOffsetBufSize);
+    return ZUVO_CALIB_OK;
+}
+
+int Zuvo_Offset_PackageCameraParams(Zuvo_Calib_Handle *pHandle, char *pBuffer,
+                                    Zuvo_Calib_OutputParams *pstOutputParams, unsigned char iTotalDistance)
+{
+    // Without settings there is no distance count to test against; it shows as 0.
+    const int distanceNum =
+        pHandle != nullptr && pHandle->pSetting != nullptr ? pHandle->pSetting->m_iBoardDistanceNum : 0;
+    if (pHandle == nullptr || pHandle->pSetting == nullptr || pBuffer == nullptr || pstOutputParams == nullptr ||
+        iTotalDistance == 0 || distanceNum < iTotalDistance) {
+        LogPrint(6,
+                 "[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams: input param error,iTotalDistance[%d] no in "
+                 "range of uiDistanceNum(0,%d]!\n",
+                 kPackageName, 869, iTotalDistance, distanceNum);
+        return ZUVO_CALIB_ERR_FAIL;
+    }
+    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams: enter the function!\n", kPackageName, 872);
+    unsigned char *image = reinterpret_cast<unsigned char *>(pBuffer);
+    std::memset(image, 0, kOtpClearedSize);
+    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams: memset OK!\n", kPackageName, 878);
+
+    // Only the first record feeds the image, however many distances there are.
+    const Zuvo_Calib_OutputParams &record = pstOutputParams[0];
+    const Zuvo_Calib_CameraParam &camera = record.stIntrinsicParamDC[0];
+    const float lens[] = {camera.fFx, camera.fFy, camera.fCx, camera.fCy};
+    putFloats(image, kLensValuesAt, lens, 4);
+    putFloats(image, kDistortionAt, camera.fDistortion, 5);
+    image[kLenChecksumAt] = zuvo::OtpChecksum(image + kLenSectionStart, kLenSectionSize);
+    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams:pLenCheckSumBuffer:%d!\n", kPackageName, 915,
+             image[kLenChecksumAt]);
+
+    putFloats(image, kOffsetValuesAt, record.OffsetParams, kOffsetValueCount);
+    image[kOffChecksumAt] = zuvo::OtpChecksum(image + kOffSectionStart, kOffSectionSize);
+    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams:pOffCheckSumBuffer:%d!\n", kPackageName, 936,
+             image[kOffChecksumAt]);
+
+    putFloats(image, kOtpCecCoeffsAt, record.cyclicCoefficient[0].fCoeff, kOtpCecCoeffCount);
+    image[kOtpCecChecksumAt] = zuvo::OtpChecksum(image + kOtpCecSectionStart, kCecSectionSize);
+    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams:pCecCheckSumBuffer:%d!\n", kPackageName, 957,
+             image[kOtpCecChecksumAt]);
+
+    saveDebugCopy("all_otp_data.bin", image, kOtpImageSize);
+    return ZUVO_CALIB_OK;
+}
