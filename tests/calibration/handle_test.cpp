@@ -151,7 +151,8 @@ Expected createNote(int line, const std::string &what, const std::string &addres
 
 Expected valueNote(int line, const std::string &what, long long value)
 {
-    return info(kCreate, line, "./ZuvoCalib," + std::to_string(line) + "," + what + " = " + std::to_string(value) + " \n");
+    return info(kCreate, line,
+                "./ZuvoCalib," + std::to_string(line) + "," + what + " = " + std::to_string(value) + " \n");
 }
 
 bool isAddress(const std::string &text, size_t pos, size_t &end)
@@ -344,6 +345,17 @@ protected:
         return result;
     }
 
+    // A call that fails after the settings object was set up: its code, the records that follow
+    // the object's note, and the caller's pointer left as it was.
+    void expectCreateFails(int code, const std::vector<Expected> &afterSettings, Zuvo_Calib_Output *buffers = nullptr)
+    {
+        EXPECT_EQ(create(buffers), code);
+        std::vector<Expected> log = untilSettings(kAnyAddress, kAnyAddress);
+        append(log, afterSettings);
+        expectLog(records_, log);
+        EXPECT_EQ(handle_, kUntouched);
+    }
+
     // The records from the offset buffer's note to the record array's, for a live handle.
     std::vector<Expected> buffersLog(uint32_t type, bool cecCopied, const std::string &offsetAddress) const
     {
@@ -431,43 +443,29 @@ TEST_F(CreateTest, ArgumentsThatCannotBeUsedAreRefusedLikeAMissingInputRecord)
 TEST_F(CreateTest, EmptySettingPathFails)
 {
     setSettingPath("");
-    EXPECT_EQ(create(), -1);
-    std::vector<Expected> log = untilSettings(kAnyAddress, kAnyAddress);
-    log.push_back(error(196, "Zuvo_Calib_Create:input setting file null!\n"));
-    expectLog(records_, log);
-    EXPECT_EQ(handle_, kUntouched);
+    expectCreateFails(-1, {error(196, "Zuvo_Calib_Create:input setting file null!\n")});
 }
 
 TEST_F(CreateTest, MissingSettingFileFailsWithItsPath)
 {
     setSettingPath(dir_.file("absent.yaml"));
-    EXPECT_EQ(create(), -1);
-    std::vector<Expected> log = untilSettings(kAnyAddress, kAnyAddress);
-    log.push_back(error(187, "Zuvo_Calib_Create:input setting file [" + settingPath_ + "] open error!\n"));
-    expectLog(records_, log);
-    EXPECT_EQ(handle_, kUntouched);
+    expectCreateFails(-1, {error(187, "Zuvo_Calib_Create:input setting file [" + settingPath_ + "] open error!\n")});
 }
 
 TEST_F(CreateTest, SettingPathWithoutTerminatorIsRefusedWithinItsField)
 {
     // The field is followed by the temperature-shift pointer: reading on would show its bytes.
     std::memset(input_->szSettingFile, 'a', sizeof input_->szSettingFile);
-    EXPECT_EQ(create(), -1);
-    std::vector<Expected> log = untilSettings(kAnyAddress, kAnyAddress);
-    log.push_back(error(187, "Zuvo_Calib_Create:input setting file [" + std::string(527, 'a') + "] open error!\n"));
-    expectLog(records_, log);
-    EXPECT_EQ(handle_, kUntouched);
+    const std::string path(sizeof input_->szSettingFile, 'a');
+    expectCreateFails(-1, {error(187, "Zuvo_Calib_Create:input setting file [" + path + "] open error!\n")});
 }
 
 TEST_F(CreateTest, UnparsableSettingFileFailsWithReadSettingCode)
 {
     setSettingPath(dir_.write("broken.yaml", "%YAML:1.0\n---\nSettings: { Board_Distance: [1, 2\n"));
-    EXPECT_EQ(create(), ZUVO_CALIB_ERR_READ_SETTING);
-    std::vector<Expected> log = untilSettings(kAnyAddress, kAnyAddress);
-    log.push_back({6, prefixed("GetSetting", 22, "Could not open the configuration file: \"")});
-    log.push_back(error(206, "Zuvo_Calib_Create:read setting file error!\n"));
-    expectLog(records_, log);
-    EXPECT_EQ(handle_, kUntouched);
+    expectCreateFails(ZUVO_CALIB_ERR_READ_SETTING,
+                      {{6, prefixed("GetSetting", 22, "Could not open the configuration file: \"")},
+                       error(206, "Zuvo_Calib_Create:read setting file error!\n")});
 }
 
 TEST_F(CreateTest, InvalidSettingsFailWithReadSettingCode)
@@ -476,24 +474,17 @@ TEST_F(CreateTest, InvalidSettingsFailWithReadSettingCode)
     const size_t at = yaml.find("   Board_Distance: ");
     yaml.erase(at, yaml.find('\n', at) + 1 - at);
     setSettingPath(dir_.write("invalid.yaml", yaml));
-    EXPECT_EQ(create(), ZUVO_CALIB_ERR_READ_SETTING);
-    std::vector<Expected> log = untilSettings(kAnyAddress, kAnyAddress);
-    log.push_back({6, prefixed("PraseParams", 107, "String2Vector_int: Check distance [] not set! \n")});
-    log.push_back({6, prefixed("GetSetting", 32, "GetSetting:Invalid input detected. Application stopping.\n")});
-    log.push_back(error(206, "Zuvo_Calib_Create:read setting file error!\n"));
-    expectLog(records_, log);
-    EXPECT_EQ(handle_, kUntouched);
+    expectCreateFails(ZUVO_CALIB_ERR_READ_SETTING,
+                      {{6, prefixed("PraseParams", 107, "String2Vector_int: Check distance [] not set! \n")},
+                       {6, prefixed("GetSetting", 32, "GetSetting:Invalid input detected. Application stopping.\n")},
+                       error(206, "Zuvo_Calib_Create:read setting file error!\n")});
 }
 
 TEST_F(CreateTest, StorageWithoutSettingsMapHasNoChartDistanceAndFails)
 {
     setSettingPath(dir_.write("other.yaml", "%YAML:1.0\n---\nOther: 1\n"));
     input_->ucDistanceNum = 1; // the default distance count, so that only the missing distance fails
-    EXPECT_EQ(create(), ZUVO_CALIB_ERR_READ_SETTING);
-    std::vector<Expected> log = untilSettings(kAnyAddress, kAnyAddress);
-    log.push_back(error(206, "Zuvo_Calib_Create:read setting file error!\n"));
-    expectLog(records_, log);
-    EXPECT_EQ(handle_, kUntouched);
+    expectCreateFails(ZUVO_CALIB_ERR_READ_SETTING, {error(206, "Zuvo_Calib_Create:read setting file error!\n")});
 }
 
 TEST_F(CreateTest, DistanceCountMismatchFails)
@@ -502,38 +493,38 @@ TEST_F(CreateTest, DistanceCountMismatchFails)
     spec.distances = {50, 70, 90};
     writeSettings(spec);
     input_->ucDistanceNum = 2;
-    EXPECT_EQ(create(), -1);
-    std::vector<Expected> log = untilSettings(kAnyAddress, kAnyAddress);
-    log.push_back(error(216, "Zuvo_Calib_Create:input distance(2) != distance in configure(3)!\n"));
-    expectLog(records_, log);
-    EXPECT_EQ(handle_, kUntouched);
+    expectCreateFails(-1, {error(216, "Zuvo_Calib_Create:input distance(2) != distance in configure(3)!\n")});
 }
+
+// The buffer notes up to the record array's, with the calibration type and the CEC size.
+std::vector<Expected> buffersUntilRecords(int type, long long cecSize, const std::string &records)
+{
+    return {createNote(231, "malloc pDualOffsetBuffer", kAnyAddress),
+            valueNote(240, "pstInputParams->uiCalibType", type),
+            valueNote(253, "pHandle->stOutput.uiCecBufSize", cecSize),
+            createNote(257, "malloc pCecBuffer", kAnyAddress),
+            createNote(299, "malloc pstOutputParams", records)};
+}
+
+const Expected kNoTempFile =
+    error(386, "[Error] Zuvo_Calib_Create: no TemperatureShiftFile.txt exist, Please Check the file! \n");
 
 TEST_F(CreateTest, MissingTemperatureShiftFileFailsAfterEverythingWasSetUp)
 {
     setTempFile(dir_.file("no_such_file.txt"));
-    EXPECT_EQ(create(), ZUVO_CALIB_ERR_NO_TEMP_FILE);
-    std::vector<Expected> log = untilSettings(kAnyAddress, kAnyAddress);
-    log.push_back(createNote(231, "malloc pDualOffsetBuffer", kAnyAddress));
-    log.push_back(valueNote(240, "pstInputParams->uiCalibType", 3));
-    log.push_back(valueNote(253, "pHandle->stOutput.uiCecBufSize", 0));
-    log.push_back(createNote(257, "malloc pCecBuffer", kAnyAddress));
-    log.push_back(createNote(299, "malloc pstOutputParams", kAnyAddress));
-    append(log, tempFileLog());
-    log.push_back(error(386, "[Error] Zuvo_Calib_Create: no TemperatureShiftFile.txt exist, Please Check the file! \n"));
-    expectLog(records_, log);
-    EXPECT_EQ(handle_, kUntouched);
+    std::vector<Expected> tail = buffersUntilRecords(3, 0, kAnyAddress);
+    append(tail, tempFileLog());
+    tail.push_back(kNoTempFile);
+    expectCreateFails(ZUVO_CALIB_ERR_NO_TEMP_FILE, tail);
 }
 
 TEST_F(CreateTest, NullTemperatureShiftPathFailsLikeAMissingFile)
 {
     input_->TemperatureShiftFile = nullptr;
-    EXPECT_EQ(create(), ZUVO_CALIB_ERR_NO_TEMP_FILE);
-    ASSERT_GE(records_.size(), 2u);
-    expectLog({records_.end() - 2, records_.end()},
-              {info(kCreate, 329, "Zuvo_Calib_Create:TemperatureShiftFile = (null), PinID = " + pin_ + "! \n"),
-               error(386, "[Error] Zuvo_Calib_Create: no TemperatureShiftFile.txt exist, Please Check the file! \n")});
-    EXPECT_EQ(handle_, kUntouched);
+    std::vector<Expected> tail = buffersUntilRecords(3, 0, kAnyAddress);
+    tail.push_back(info(kCreate, 329, "Zuvo_Calib_Create:TemperatureShiftFile = (null), PinID = " + pin_ + "! \n"));
+    tail.push_back(kNoTempFile);
+    expectCreateFails(ZUVO_CALIB_ERR_NO_TEMP_FILE, tail);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -571,15 +562,9 @@ TEST_F(CreateTest, OffsetBufferNotAllocatedReleasesSettingsAndHandle)
     SettingsSpec spec;
     spec.offsetSize = -1; // 4 GiB - 1 as the unsigned buffer size
     writeSettings(spec);
-    {
-        AllocationCeiling ceiling;
-        EXPECT_EQ(create(), -1);
-    }
-    std::vector<Expected> log = untilSettings(kAnyAddress, kAnyAddress);
-    log.push_back(createNote(231, "malloc pDualOffsetBuffer", nil()));
-    log.push_back(error(234, "Zuvo_Calib_Create:malloc output buffer error!\n"));
-    expectLog(records_, log);
-    EXPECT_EQ(handle_, kUntouched);
+    AllocationCeiling ceiling;
+    expectCreateFails(-1, {createNote(231, "malloc pDualOffsetBuffer", nil()),
+                           error(234, "Zuvo_Calib_Create:malloc output buffer error!\n")});
 }
 
 TEST_F(CreateTest, CecBufferNotAllocatedReleasesTheBuffers)
@@ -588,18 +573,12 @@ TEST_F(CreateTest, CecBufferNotAllocatedReleasesTheBuffers)
     spec.prececSize = -1;
     writeSettings(spec);
     input_->uiCalibType = ZUVO_CALIB_PRECEC;
-    {
-        AllocationCeiling ceiling;
-        EXPECT_EQ(create(), -1);
-    }
-    std::vector<Expected> log = untilSettings(kAnyAddress, kAnyAddress);
-    log.push_back(createNote(231, "malloc pDualOffsetBuffer", kAnyAddress));
-    log.push_back(valueNote(240, "pstInputParams->uiCalibType", 0));
-    log.push_back(valueNote(253, "pHandle->stOutput.uiCecBufSize", -1));
-    log.push_back(createNote(257, "malloc pCecBuffer", nil()));
-    log.push_back(error(260, "Zuvo_Calib_Create:malloc output buffer error!\n"));
-    expectLog(records_, log);
-    EXPECT_EQ(handle_, kUntouched);
+    AllocationCeiling ceiling;
+    expectCreateFails(-1, {createNote(231, "malloc pDualOffsetBuffer", kAnyAddress),
+                           valueNote(240, "pstInputParams->uiCalibType", 0),
+                           valueNote(253, "pHandle->stOutput.uiCecBufSize", -1),
+                           createNote(257, "malloc pCecBuffer", nil()),
+                           error(260, "Zuvo_Calib_Create:malloc output buffer error!\n")});
 }
 
 TEST_F(CreateTest, RepairOffsetBufferNotAllocatedReleasesTheBuffers)
@@ -610,18 +589,14 @@ TEST_F(CreateTest, RepairOffsetBufferNotAllocatedReleasesTheBuffers)
     stored.uiCecBufSize = static_cast<uint32_t>(cec.size());
     stored.pCecBuffer = cec.data();
     input_->uiCalibType = ZUVO_CALIB_REPAIR;
-    {
-        AllocationCeiling ceiling;
-        EXPECT_EQ(create(&stored), -1);
-    }
-    std::vector<Expected> log = untilSettings(kAnyAddress, kAnyAddress);
-    log.push_back(createNote(231, "malloc pDualOffsetBuffer", kAnyAddress));
-    log.push_back(valueNote(240, "pstInputParams->uiCalibType", 5));
-    log.push_back(valueNote(253, "pHandle->stOutput.uiCecBufSize", 10));
-    log.push_back(createNote(257, "malloc pCecBuffer", kAnyAddress));
-    log.push_back(error(260, "Zuvo_Calib_Create:malloc output buffer error!\n"));
-    expectLog(records_, log);
-    EXPECT_EQ(handle_, kUntouched);
+    AllocationCeiling ceiling;
+    expectCreateFails(-1,
+                      {createNote(231, "malloc pDualOffsetBuffer", kAnyAddress),
+                       valueNote(240, "pstInputParams->uiCalibType", 5),
+                       valueNote(253, "pHandle->stOutput.uiCecBufSize", 10),
+                       createNote(257, "malloc pCecBuffer", kAnyAddress),
+                       error(260, "Zuvo_Calib_Create:malloc output buffer error!\n")},
+                      &stored);
 }
 
 TEST_F(CreateTest, RecordArrayNotAllocatedReleasesTheBuffers)
@@ -632,19 +607,10 @@ TEST_F(CreateTest, RecordArrayNotAllocatedReleasesTheBuffers)
         spec.distances.push_back(d);
     writeSettings(spec);
     input_->ucDistanceNum = 100;
-    {
-        AllocationCeiling ceiling;
-        EXPECT_EQ(create(), -1);
-    }
-    std::vector<Expected> log = untilSettings(kAnyAddress, kAnyAddress);
-    log.push_back(createNote(231, "malloc pDualOffsetBuffer", kAnyAddress));
-    log.push_back(valueNote(240, "pstInputParams->uiCalibType", 3));
-    log.push_back(valueNote(253, "pHandle->stOutput.uiCecBufSize", 0));
-    log.push_back(createNote(257, "malloc pCecBuffer", kAnyAddress));
-    log.push_back(createNote(299, "malloc pstOutputParams", nil()));
-    log.push_back(error(302, "Zuvo_Calib_Create:malloc output params buffer error!\n"));
-    expectLog(records_, log);
-    EXPECT_EQ(handle_, kUntouched);
+    std::vector<Expected> tail = buffersUntilRecords(3, 0, nil());
+    tail.push_back(error(302, "Zuvo_Calib_Create:malloc output params buffer error!\n"));
+    AllocationCeiling ceiling;
+    expectCreateFails(-1, tail);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -768,6 +734,25 @@ TEST_F(CreateTest, RepairWithoutStoredCecBytesKeepsTheSizeAndLogsNoCopy)
     EXPECT_EQ(handle_->stOutput.uiDualOffsetBufSize, 300u);
     EXPECT_EQ(handle_->stOutput.pDualOffsetBuffer[299], 0x42);
     expectLog(records_, successLog(ZUVO_CALIB_REPAIR, false, true));
+}
+
+TEST_F(CreateTest, BundledSettingsSamplesCreateAPreCecHandle)
+{
+    // The same settings in every storage format the reader takes.
+    for (const char *name : {"settings.yaml", "settings.xml", "settings.json", "settings.yaml.gz"}) {
+        SCOPED_TRACE(name);
+        setSettingPath(zuvo::test::dataPath(name));
+        input_->uiCalibType = ZUVO_CALIB_PRECEC;
+        ASSERT_EQ(create(), 0);
+        EXPECT_EQ(handle_->stOutput.uiDualOffsetBufSize, 4220u);
+        EXPECT_EQ(handle_->stOutput.uiCecBufSize, 309248u);
+        EXPECT_EQ(handle_->pstOutputParams[0].ucDistance, 50);
+        EXPECT_EQ(handle_->pstOutputParams[1].ucDistance, 70);
+        EXPECT_EQ(handle_->pstOutputParams[1].ucCalibVersion, 1);
+        expectLog(records_, successLog(ZUVO_CALIB_PRECEC, false, false));
+        TearDown();
+        handle_ = kUntouched;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

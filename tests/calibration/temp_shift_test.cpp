@@ -193,7 +193,8 @@ LogRecord lumentumRecord(const char *flag)
 
 const LogRecord kVertiliteRecord =
     zuvoRecord(4, prefixed("Zuvo_Calib_Create", 408, "Offset_ApplyTemp: PinID = ofilm_vertilite! \n"));
-const LogRecord kAmsRecord = zuvoRecord(4, prefixed("Zuvo_Calib_Create", 417, "Offset_ApplyTemp: PinID = sunny_ams! \n"));
+const LogRecord kAmsRecord =
+    zuvoRecord(4, prefixed("Zuvo_Calib_Create", 417, "Offset_ApplyTemp: PinID = sunny_ams! \n"));
 const LogRecord kWarningRecord =
     zuvoRecord(5, prefixed("Zuvo_Calib_Create", 421, "[warning] Offset_ApplyTemp: PinID is error! \n"));
 
@@ -204,7 +205,8 @@ std::vector<PinCase> pinCases()
          {pinRecord(391, "sunny_lumentum"), pinRecord(394, "sunny_lumentum"), lumentumRecord("2.000000")}},
         {"lumentum_is_searched_first", "module_ams_lumentum", 1.0, {2, 1, 1},
          {pinRecord(391, "module_ams_lumentum"), pinRecord(394, "module_ams_lumentum"), lumentumRecord("2.000000")}},
-        {"vertilite_before_ams", "x_ams_vertilite", 1.0, {1, 2, 1}, {pinRecord(391, "x_ams_vertilite"), kVertiliteRecord}},
+        {"vertilite_before_ams", "x_ams_vertilite", 1.0, {1, 2, 1},
+         {pinRecord(391, "x_ams_vertilite"), kVertiliteRecord}},
         {"ofilm_vertilite", "ofilm_vertilite", 1.0, {1, 2, 1}, {pinRecord(391, "ofilm_vertilite"), kVertiliteRecord}},
         {"sunny_ams", "sunny_ams", 1.0, {1, 1, 2}, {pinRecord(391, "sunny_ams"), kAmsRecord}},
         {"search_is_case_sensitive", "AMS", 1.0, {1, 1, 1}, {pinRecord(391, "AMS"), kWarningRecord}},
