@@ -1,0 +1,412 @@
+// The per-pixel kernels: arctangent, phase and confidence, raw taps, tables and corrections.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "depth/phase_arith.h"
+#include "zuvo_depth.h"
+
+namespace {
+
+std::uint32_t bits(float f)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+// Angle of (x, y) in phase units, exact, folded into [0, 32768).
+double exact_phase(double y, double x)
+{
+    double a = std::atan2(y, x) * 16384.0 / M_PI;
+    if (a < 0)
+        a += 32768.0;
+    return a;
+}
+
+// Circular distance on one turn of 32768 units.
+double turn_distance(double a, double b)
+{
+    double d = std::fmod(a - b, 32768.0);
+    if (d < -16384.0)
+        d += 32768.0;
+    if (d >= 16384.0)
+        d -= 32768.0;
+    return std::fabs(d);
+}
+
+// The polynomial plus truncation stays within 1.48 units of the exact angle over the whole
+// input square; a wrong coefficient or operation order moves it well past this.
+constexpr double kAtanBound = 1.5;
+
+TEST(PhaseConstants, HaveTheirFixedBits)
+{
+    EXPECT_EQ(bits(zuvo::depth::kPhasePerRadian), 0x45A2F983u);
+    EXPECT_EQ(bits(zuvo::depth::kRadianPerPhase), 0x39490FDBu);
+    EXPECT_EQ(bits(zuvo::depth::kTwoPi), 0x40C90FDBu);
+    EXPECT_EQ(static_cast<std::uint16_t>(PHASE_CODE_LOW_AMPLITUDE), 0x8001);
+    EXPECT_EQ(static_cast<std::uint16_t>(PHASE_CODE_SATURATED), 0x8002);
+    EXPECT_EQ(static_cast<std::uint16_t>(PHASE_CODE_FLAGGED_INPUT), 0x8004);
+}
+
+struct AtanCase {
+    std::int16_t y, x, expected;
+};
+
+TEST(Atan2Tonc, WorkedValues)
+{
+    const AtanCase cases[] = {
+        {0, 0, 0},
+        {0, 5, 0},
+        {0, -5, 16384},
+        {0, 32767, 0},
+        {0, -32768, 16384},
+        {1, 1, 4097}, // r = 1 gives 4097, one above the exact 4096
+        {1, 0, 8192},
+        {1, -1, 12287},
+        {-1, -1, 16384 + 4097},
+        {-1, 0, 24576},
+        {-1, 1, 32768 - 4097},
+        {-1, 32767, -32768}, // just below zero: 32768 - 0 read as signed
+        {-1000, 1000, 32768 - 4097},
+        {32767, 32767, 4097},
+        {100, 0, 8192},
+        {-100, 0, 24576},
+        // -32768 has no 16-bit magnitude; taken in 32 bits it still gives the true angle.
+        {-32768, 0, 24576},
+        {-32768, -32768, 16384 + 4097},
+    };
+    for (const AtanCase &c : cases)
+        EXPECT_EQ(atan2_tonc(c.y, c.x), c.expected) << "y=" << c.y << " x=" << c.x;
+}
+
+TEST(Atan2Tonc, StaysCloseToTheExactAngleOverADenseGrid)
+{
+    std::vector<int> axis;
+    for (int v = -40; v <= 40; ++v)
+        axis.push_back(v);
+    for (int v = -32767; v <= 32767; v += 331)
+        axis.push_back(v);
+    double worst = 0.0;
+    for (int y : axis) {
+        for (int x : axis) {
+            if (y == 0 && x == 0)
+                continue;
+            const std::int16_t got = atan2_tonc(static_cast<std::int16_t>(y), static_cast<std::int16_t>(x));
+            const double folded = static_cast<double>(static_cast<std::uint16_t>(got) & 0x7FFF);
+            const double d = turn_distance(folded, exact_phase(y, x));
+            worst = std::max(worst, d);
+            ASSERT_LE(d, kAtanBound) << "y=" << y << " x=" << x << " got " << got;
+            // Only the angles just below zero come out as -32768.
+            if (got < 0) {
+                EXPECT_EQ(got, -32768) << "y=" << y << " x=" << x;
+            }
+        }
+    }
+    EXPECT_GT(worst, 0.5); // the approximation is coarser than exact rounding
+}
+
+// A phase of kComputed is checked against the exact angle of (I, -Q) instead.
+constexpr int kComputed = 1 << 20;
+
+struct PhaseCase {
+    const char *name;
+    std::int16_t i, q, threshold;
+    int phase;
+    std::int16_t confidence;
+};
+
+TEST(IAndQToPhaseAndConfidence, WorkedValues)
+{
+    const PhaseCase cases[] = {
+        {"first quadrant of (I, Q)", 1, 1, 0, 32768 - 4097, 2},
+        {"fourth quadrant", 1, -1, 0, 4097, 2},
+        {"negative I on the axis", -3, 0, 0, 16384, 3},
+        {"positive I on the axis", 7, 0, 0, 0, 7},
+        {"zero vector", 0, 0, 0, 0, 0},
+        {"flag beats saturation", 32767, 32765, 0, PHASE_CODE_FLAGGED_INPUT, 0},
+        {"flag in I", 32765, 32767, 0, PHASE_CODE_FLAGGED_INPUT, 0},
+        {"saturated", 32767, 5, 0, PHASE_CODE_SATURATED, 0},
+        {"saturated Q", 5, 32767, 100, PHASE_CODE_SATURATED, 0},
+        {"below threshold", 4, -5, 10, PHASE_CODE_LOW_AMPLITUDE, 9},
+        {"at threshold", 4, -6, 10, kComputed, 10},
+        {"clamped confidence", 30000, 30000, 0, kComputed, 32767},
+        {"negative threshold", 0, 0, -5, 0, 0},
+        {"zero vector below threshold", 0, 0, 1, PHASE_CODE_LOW_AMPLITUDE, 0},
+        {"magnitude beyond 16 bits", -32768, 0, 0, 16384, 32767},
+    };
+    for (const PhaseCase &c : cases) {
+        std::int16_t phase = 0x1234;
+        std::int16_t confidence = 0x1234;
+        i_and_q_to_phase_and_confidence(&c.i, &c.q, &phase, &confidence, c.threshold, 1);
+        EXPECT_EQ(confidence, c.confidence) << c.name;
+        if (c.phase == kComputed) {
+            ASSERT_GE(phase, 0) << c.name;
+            EXPECT_LE(turn_distance(phase, exact_phase(-c.q, c.i)), kAtanBound) << c.name << " phase " << phase;
+        } else {
+            EXPECT_EQ(phase, c.phase) << c.name;
+        }
+    }
+}
+
+TEST(IAndQToPhaseAndConfidence, MatchesTheExactAngleOfIAndMinusQ)
+{
+    std::vector<std::int16_t> i_in;
+    std::vector<std::int16_t> q_in;
+    for (int q = -4094; q <= 4094; q += 89)
+        for (int i = -4094; i <= 4094; i += 97) {
+            i_in.push_back(static_cast<std::int16_t>(i));
+            q_in.push_back(static_cast<std::int16_t>(q));
+        }
+    const std::size_t n = i_in.size();
+    std::vector<std::int16_t> phase(n), confidence(n);
+    i_and_q_to_phase_and_confidence(i_in.data(), q_in.data(), phase.data(), confidence.data(), 0, n);
+    for (std::size_t k = 0; k < n; ++k) {
+        ASSERT_GE(phase[k], 0);
+        EXPECT_EQ(confidence[k], std::abs(i_in[k]) + std::abs(q_in[k]));
+        if (i_in[k] != 0 || q_in[k] != 0) {
+            ASSERT_LE(turn_distance(phase[k], exact_phase(-q_in[k], i_in[k])), kAtanBound)
+                << "I=" << i_in[k] << " Q=" << q_in[k];
+        }
+    }
+}
+
+// Four frames of pixels, each pixel two little-endian words (A, B).
+struct RawFrames {
+    std::vector<std::uint8_t> bytes[4];
+
+    explicit RawFrames(std::size_t n)
+    {
+        for (auto &f : bytes)
+            f.assign(4 * n, 0);
+    }
+    void set(int frame, std::size_t pixel, int word, std::uint16_t value)
+    {
+        bytes[frame][4 * pixel + 2 * word] = static_cast<std::uint8_t>(value & 0xFF);
+        bytes[frame][4 * pixel + 2 * word + 1] = static_cast<std::uint8_t>(value >> 8);
+    }
+    void run(std::int16_t *i, std::int16_t *q, std::size_t n) const
+    {
+        const std::uint8_t *const frames[4] = {bytes[0].data(), bytes[1].data(), bytes[2].data(), bytes[3].data()};
+        raw_to_iq(frames, i, q, n);
+    }
+};
+
+TEST(RawToIq, DifferencesOfTheTapValues)
+{
+    struct Taps {
+        std::uint16_t a[4], b[4];
+        std::int16_t i, q;
+    };
+    const Taps cases[] = {
+        {{0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0},
+        {{2047, 0, 0, 0}, {0, 0, 2047, 0}, 4094, 0},
+        {{0, 0, 2047, 0}, {2047, 0, 0, 0}, -4094, 0},
+        {{0, 2047, 0, 0}, {0, 0, 0, 2047}, 0, 4094},
+        {{0, 0, 0, 2047}, {0, 2047, 0, 0}, 0, -4094},
+        {{100, 300, 40, 7}, {20, 5, 10, 9}, (100 - 20) - (40 - 10), (300 - 5) - (7 - 9)},
+        // Bits 12..15 are ignored: 0xF7FF is the tap value 2047, not saturated.
+        {{0xF7FF, 0x1000 | 3, 0, 0}, {0, 0, 0x2000, 0}, 2047, 3},
+    };
+    const std::size_t n = sizeof cases / sizeof cases[0];
+    RawFrames raw(n);
+    for (std::size_t p = 0; p < n; ++p)
+        for (int k = 0; k < 4; ++k) {
+            raw.set(k, p, 0, cases[p].a[k]);
+            raw.set(k, p, 1, cases[p].b[k]);
+        }
+    std::vector<std::int16_t> i(n), q(n);
+    raw.run(i.data(), q.data(), n);
+    for (std::size_t p = 0; p < n; ++p) {
+        EXPECT_EQ(i[p], cases[p].i) << "pixel " << p;
+        EXPECT_EQ(q[p], cases[p].q) << "pixel " << p;
+    }
+}
+
+TEST(RawToIq, SaturationBitInAnyWordSaturatesOnlyThatPixel)
+{
+    // Pixel 1 of 3 carries the flag in one word at a time; its neighbours must stay untouched.
+    for (int frame = 0; frame < 4; ++frame) {
+        for (int word = 0; word < 2; ++word) {
+            RawFrames raw(3);
+            for (std::size_t p = 0; p < 3; ++p)
+                raw.set(0, p, 0, 50);
+            raw.set(frame, 1, word, 0x0800 | 12);
+            std::int16_t i[3], q[3];
+            raw.run(i, q, 3);
+            EXPECT_EQ(i[1], 32767) << "frame " << frame << " word " << word;
+            EXPECT_EQ(q[1], 32767) << "frame " << frame << " word " << word;
+            EXPECT_EQ(i[0], 50);
+            EXPECT_EQ(q[0], 0);
+            EXPECT_EQ(i[2], 50);
+            EXPECT_EQ(q[2], 0);
+        }
+    }
+}
+
+TEST(RawToIq, NothingForZeroPixels)
+{
+    const std::uint8_t *const frames[4] = {nullptr, nullptr, nullptr, nullptr};
+    raw_to_iq(frames, nullptr, nullptr, 0);
+}
+
+TEST(PcToIq, CodesAndTableLookUps)
+{
+    std::vector<float> i_table(IQ_TABLE_SIZE), q_table(IQ_TABLE_SIZE);
+    for (std::size_t j = 0; j < IQ_TABLE_SIZE; ++j) {
+        i_table[j] = 0.25f + static_cast<float>(j) / 65536.0f;
+        q_table[j] = -0.5f + static_cast<float>(j) / 32768.0f;
+    }
+    const std::int16_t phase[] = {PHASE_CODE_SATURATED, PHASE_CODE_SATURATED, PHASE_CODE_LOW_AMPLITUDE, 0, 32767,
+                                  16384, 100, PHASE_CODE_FLAGGED_INPUT, -32768, -1};
+    const std::int16_t amplitude[] = {0, 1234, -7, 3, 4000, 0, -20, 500, 500, 500};
+    const std::size_t n = sizeof phase / sizeof phase[0];
+    std::vector<float> i(n, 99.0f), q(n, 99.0f);
+    pc_to_iq(phase, amplitude, i.data(), q.data(), i_table.data(), q_table.data(), n);
+    EXPECT_EQ(i[0], 32767.0f);
+    EXPECT_EQ(q[0], 32767.0f);
+    EXPECT_EQ(i[1], 32767.0f);
+    EXPECT_EQ(q[1], 32767.0f);
+    EXPECT_EQ(i[2], 32766.0f);
+    EXPECT_EQ(q[2], 32766.0f);
+    for (std::size_t k = 3; k < 7; ++k) {
+        const float m = static_cast<float>(amplitude[k]);
+        EXPECT_EQ(i[k], i_table[phase[k]] * m) << k;
+        EXPECT_EQ(q[k], q_table[phase[k]] * m) << k;
+    }
+    EXPECT_EQ(i[3], (0.25f) * 3.0f);
+    EXPECT_EQ(i[5], 0.0f); // amplitude 0
+    EXPECT_EQ(q[5], 0.0f);
+    // Other negative values have no phase: a zero vector, and no read outside the tables.
+    for (std::size_t k = 7; k < n; ++k) {
+        EXPECT_EQ(i[k], 0.0f) << k;
+        EXPECT_EQ(q[k], 0.0f) << k;
+    }
+}
+
+TEST(CyclicErrorCorrection, LooksUpEveryValueAndWorksInPlace)
+{
+    std::vector<std::int16_t> table(CYCLIC_LUT_SIZE);
+    for (std::size_t k = 0; k < CYCLIC_LUT_SIZE; ++k)
+        table[k] = static_cast<std::int16_t>((k * 40503u) ^ 0x5A5Au);
+    std::vector<std::int16_t> input(CYCLIC_LUT_SIZE);
+    for (std::size_t k = 0; k < CYCLIC_LUT_SIZE; ++k)
+        input[k] = static_cast<std::int16_t>(k - 32768);
+    std::vector<std::int16_t> output(CYCLIC_LUT_SIZE);
+    cyclic_error_correction(input.data(), output.data(), table.data(), input.size());
+    EXPECT_EQ(output, table);
+    cyclic_error_correction(input.data(), input.data(), table.data(), input.size());
+    EXPECT_EQ(input, table);
+}
+
+std::int16_t offset_reference(std::int16_t v, int offset)
+{
+    if (v < 0)
+        return v;
+    return static_cast<std::int16_t>(((v + offset) % 32768 + 32768) % 32768);
+}
+
+TEST(AddPhaseOffset, WorkedValues)
+{
+    struct Case {
+        std::int16_t in, offset, out;
+    };
+    const Case cases[] = {
+        {32700, 100, 32},  {-1, 100, -1},   {PHASE_CODE_LOW_AMPLITUDE, 100, PHASE_CODE_LOW_AMPLITUDE},
+        {0, -1, 32767},    {5, 0, 5},       {-32768, 7, -32768},
+        {16384, -32768, 16384}, {32767, 32767, 32766}, {0, 32767, 32767},
+    };
+    for (const Case &c : cases) {
+        std::int16_t out = 0x1111;
+        add_phase_offset(&c.in, &out, c.offset, 1);
+        EXPECT_EQ(out, c.out) << c.in << " + " << c.offset;
+    }
+}
+
+// The eight-lane path and the one-at-a-time path must give every element the same rule.
+TEST(AddPhaseOffset, EveryPathGivesTheScalarRule)
+{
+    std::vector<std::int16_t> all(65539 + 1); // the longest count, shifted by one
+    for (std::size_t k = 0; k < all.size(); ++k)
+        all[k] = static_cast<std::int16_t>(k * 7919u);
+    const std::int16_t offsets[] = {0, 1, -1, 100, -52, 32767, -32768, 12345};
+    const std::size_t counts[] = {0, 1, 7, 8, 9, 15, 16, 17, 64, 65539};
+    for (std::int16_t offset : offsets) {
+        for (std::size_t n : counts) {
+            for (std::size_t shift : {0u, 1u}) {
+                const std::int16_t *in = all.data() + shift;
+                std::vector<std::int16_t> expected(n);
+                for (std::size_t k = 0; k < n; ++k)
+                    expected[k] = offset_reference(in[k], offset);
+
+                std::vector<std::int16_t> out(n + 1, 0x2222);
+                add_phase_offset(in, out.data() + shift, offset, n); // separate arrays, maybe unaligned
+                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + shift))
+                    << "offset " << offset << " n " << n << " shift " << shift;
+
+                std::vector<std::int16_t> same(in, in + n);
+                add_phase_offset(same.data(), same.data(), offset, n); // in place
+                ASSERT_EQ(same, expected) << "in place, offset " << offset << " n " << n;
+            }
+        }
+    }
+}
+
+TEST(GradientDistortionCorrection, ReservedRangeStaysEverythingElseShifts)
+{
+    const std::int16_t input[] = {-32768, -32766, -32762, -32761, -1, 0, 32767, 100, 100};
+    const std::int16_t map[] = {5, 5, 5, 5, 3, -1, 2, -200, 0};
+    const std::int16_t expected[] = {-32768, -32766, -32762,
+                                     static_cast<std::int16_t>((-32761 + 5) & 0x7FFF), // 12
+                                     2,
+                                     32767,
+                                     1,
+                                     32668,
+                                     100};
+    const std::size_t n = sizeof input / sizeof input[0];
+    std::int16_t out[n];
+    gradient_distortion_correction(input, map, out, n);
+    for (std::size_t k = 0; k < n; ++k)
+        EXPECT_EQ(out[k], expected[k]) << "k=" << k;
+    EXPECT_EQ(out[3], 12);
+
+    std::int16_t in_place[n];
+    std::copy(input, input + n, in_place);
+    gradient_distortion_correction(in_place, map, in_place, n);
+    EXPECT_TRUE(std::equal(in_place, in_place + n, expected));
+}
+
+TEST(PhaseToPlanarVertices, CodesAndProducts)
+{
+    const std::int16_t phase[] = {-32765, -32766, -32767, -32764, -32768, 0, 1000, 32767};
+    constexpr std::size_t n = sizeof phase / sizeof phase[0];
+    float rays[3 * n];
+    for (std::size_t k = 0; k < n; ++k) {
+        rays[k] = 0.001f * static_cast<float>(k + 1);
+        rays[n + k] = -0.002f * static_cast<float>(k + 1);
+        rays[2 * n + k] = 0.0003f + static_cast<float>(k);
+    }
+    float vertices[3 * n];
+    std::fill(vertices, vertices + 3 * n, 77.0f);
+    phase_to_planar_vertices_float(phase, rays, vertices, n);
+    const float codes[] = {-3.0f, -2.0f, -1.0f};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(vertices[k], 0.0f);
+        EXPECT_EQ(vertices[n + k], 0.0f);
+        EXPECT_EQ(vertices[2 * n + k], codes[k]);
+    }
+    // -32764 (0x8004) and -32768 are multiplied like phases.
+    for (std::size_t k = 3; k < n; ++k) {
+        const float v = static_cast<float>(phase[k]);
+        EXPECT_EQ(vertices[k], rays[k] * v) << k;
+        EXPECT_EQ(vertices[n + k], rays[n + k] * v) << k;
+        EXPECT_EQ(vertices[2 * n + k], rays[2 * n + k] * v) << k;
+    }
+    EXPECT_EQ(vertices[2 * n + 4], rays[2 * n + 4] * -32768.0f);
+}
+
+} // namespace
