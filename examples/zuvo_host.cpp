@@ -337,7 +337,8 @@ int run(const Options &options)
     const bool offsetsOk = std::memcmp(r0.OffsetParams, packedOffsets.data(), sizeof(float) * kOffsetValues) == 0;
     const bool fpnOk = std::memcmp(r0.usFpnData, frame.data(), kFpnValues * sizeof(uint16_t)) == 0;
     std::printf("[repair] restored %d CEC coefficients: %s\n", kCecCoefficients, cecOk ? "equal to packed" : "DIFFER");
-    std::printf("[repair] restored %d offset parameters: %s\n", kOffsetValues, offsetsOk ? "equal to packed" : "DIFFER");
+    std::printf("[repair] restored %d offset parameters: %s\n", kOffsetValues,
+                offsetsOk ? "equal to packed" : "DIFFER");
     std::printf("[repair] restored FPN image %dx%d: %s\n", kFpnWidth, kFpnHeight, fpnOk ? "equal to frame" : "DIFFERS");
     checks.expect(cecOk, "CEC coefficients restored");
     checks.expect(offsetsOk, "offset parameters restored");

@@ -7,6 +7,7 @@
 
 #include "bytes.h"
 #include "log.h"
+#include "offset_layout.h"
 #include "zuvo_calib.h"
 #include "zuvo_settings.h"
 
@@ -15,17 +16,17 @@ namespace {
 constexpr const char kName[] = "Zuvo_Calib_Process";
 constexpr const char kFpnName[] = "ZuvoCalculateFpnParams";
 
-constexpr int kCecCoefficients = 24;
-constexpr int kOffsetValues = 21;
+namespace layout = zuvo::offset_layout;
 
-// Where the stored images keep what the offset packing wrote; a buffer that ends before the
-// last byte read offers nothing.
-constexpr size_t kOemCecCoefficients = 307201 + 16;
-constexpr size_t kOemMinSize = kOemCecCoefficients + 4 * kCecCoefficients;    // 307,313
-constexpr size_t kOtpOffsetValues = 380 + 4;
-constexpr size_t kOtpMinSize = kOtpOffsetValues + 4 * kOffsetValues;          // 468
-constexpr size_t kOtpCecCoefficients = 1105 + 16;
-constexpr size_t kOtpFallbackMinSize = kOtpCecCoefficients + 4 * kCecCoefficients; // 1,217
+// The repair reads all 24 coefficients wherever it takes them from; in the offset image the
+// last three are the section's zero filling.
+constexpr int kCecCoefficients = static_cast<int>(layout::kOemCecCoeffCount);
+constexpr int kOffsetValues = static_cast<int>(layout::kOffsetValueCount);
+
+// A stored buffer that ends before the last byte read offers nothing.
+constexpr size_t kOemMinSize = layout::kOemCecCoeffsAt + 4 * kCecCoefficients;         // 307,313
+constexpr size_t kOtpMinSize = layout::kOffsetValuesAt + 4 * kOffsetValues;            // 468
+constexpr size_t kOtpFallbackMinSize = layout::kOtpCecCoeffsAt + 4 * kCecCoefficients; // 1,217
 
 constexpr float kEmptyValue = 0.0f;
 constexpr float kErasedValue = 65535.0f;
@@ -35,6 +36,7 @@ constexpr double kCoefficientFloor = 1e-6;
 constexpr int kFpnWidth = 640;
 constexpr int kFpnHeight = 480;
 constexpr int kFpnValues = kFpnWidth * kFpnHeight;
+static_assert(kFpnValues == layout::kFpnValueCount, "the frame fills the OEM buffer's FPN section");
 constexpr int kFpnOutlierLimit = 65536;
 constexpr float kFpnMeanTarget = 375.0f;
 constexpr float kFpnMeanTolerance = 50.0f;
@@ -120,14 +122,16 @@ bool fpnAccepted(const FpnStatistics &stats)
 // Restores the 24 CEC coefficients into record 0; 0 when they are usable, else 32.
 int restoreCoefficients(const Zuvo_Calib_Output &stored, float *coefficients)
 {
-    BlankCount blank = readFloats(stored.pCecBuffer, kOemCecCoefficients, coefficients, kCecCoefficients, Echo::Coefficients);
+    BlankCount blank =
+        readFloats(stored.pCecBuffer, layout::kOemCecCoeffsAt, coefficients, kCecCoefficients, Echo::Coefficients);
     if (allBlank(blank, kCecCoefficients)) {
         LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_calib_repair: cec_data from oembuffer is 0,now check otp !\n", kName,
                  803);
         // An offset image too short to hold the coefficient area offers no fallback.
         const bool fallback = stored.uiDualOffsetBufSize >= kOtpFallbackMinSize;
         if (fallback)
-            blank = readFloats(stored.pDualOffsetBuffer, kOtpCecCoefficients, coefficients, kCecCoefficients, Echo::None);
+            blank = readFloats(stored.pDualOffsetBuffer, layout::kOtpCecCoeffsAt, coefficients, kCecCoefficients,
+                               Echo::None);
         if (!fallback || allBlank(blank, kCecCoefficients)) {
             LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_calib_repair: cec_data form oembuffer is illegal .......!\n",
                      kName, 819);
@@ -155,7 +159,8 @@ int restoreCoefficients(const Zuvo_Calib_Output &stored, float *coefficients)
 
 int restoreOffsets(const Zuvo_Calib_Output &stored, float *offsets)
 {
-    const BlankCount blank = readFloats(stored.pDualOffsetBuffer, kOtpOffsetValues, offsets, kOffsetValues, Echo::Offsets);
+    const BlankCount blank =
+        readFloats(stored.pDualOffsetBuffer, layout::kOffsetValuesAt, offsets, kOffsetValues, Echo::Offsets);
     if (allBlank(blank, kOffsetValues)) {
         LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_calib_repair: offset_data form otp is illegal .......!\n", kName, 883);
         return ZUVO_CALIB_ERR_OFFSET_DATA;

@@ -44,7 +44,8 @@ const Stretch kDepth{0x6E4, 0x12CBD0, 864};
 const Stretch kCrossTalk{0xA44, 0x12CF30, 168};
 const Stretch kPassThrough{0xB04, 0x12CFF0, 4};
 
-const std::vector<Stretch> kFull = {kHeader, kCamera0, kCamera1, kExtrinsic, kOffsets, kCyclic, kCrossTalk, kPassThrough};
+const std::vector<Stretch> kFull = {kHeader,  kCamera0, kCamera1,   kExtrinsic,
+                                    kOffsets, kCyclic,  kCrossTalk, kPassThrough};
 const std::vector<Stretch> kCrossTalkPass = {kCrossTalk, kHeader, kCyclic};
 const std::vector<Stretch> kDepthPass = {kDepth, kHeader};
 
@@ -200,7 +201,8 @@ struct Bench {
 
     bool callerOtpUntouched()
     {
-        return callerOtp == std::vector<unsigned char>(kOtpSize, kCallerOtpFill) && output.uiDualOffsetBufSize == kOtpSize;
+        return callerOtp == std::vector<unsigned char>(kOtpSize, kCallerOtpFill) &&
+               output.uiDualOffsetBufSize == kOtpSize;
     }
     bool callerOemUntouched() { return callerOem == std::vector<unsigned char>(kOemSize, kCallerOemFill); }
 
@@ -482,7 +484,8 @@ TEST(GenerationRefusal, HandleWithoutSettingsOrRecords)
 
 TEST(GenerationRefusal, PackingFailuresReturnMinusOne)
 {
-    const LogRecord packError = zuvoRecord(6, prefixed(kName, 663, "Zuvo_Calib_CheckParams:Pack Camera Params Error!\n"));
+    const LogRecord packError =
+        zuvoRecord(6, prefixed(kName, 663, "Zuvo_Calib_CheckParams:Pack Camera Params Error!\n"));
     {
         SCOPED_TRACE("caller's offset buffer one byte short");
         Bench b;

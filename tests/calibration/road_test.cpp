@@ -80,7 +80,8 @@ protected:
         ASSERT_FALSE(s.m_vecCameraParamsThreshold.empty());
         for (int n = 0; n < s.m_iBoardDistanceNum; ++n) {
             const auto &std_ = s.m_vecCameraParams[std::min<size_t>(n, s.m_vecCameraParams.size() - 1)];
-            const auto &tol = s.m_vecCameraParamsThreshold[std::min<size_t>(n, s.m_vecCameraParamsThreshold.size() - 1)];
+            const auto &tol =
+                s.m_vecCameraParamsThreshold[std::min<size_t>(n, s.m_vecCameraParamsThreshold.size() - 1)];
             Zuvo_Calib_OutputParams &r = h->pstOutputParams[n];
             r.stIntrinsicParamDC[0] = Zuvo_Calib_CameraParam{};
             r.stIntrinsicParamDC[0].fFx = 520.0f;
