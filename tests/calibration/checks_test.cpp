@@ -16,6 +16,7 @@
 #include "zuvo_calib.h"
 #include "zuvo_calib_ext.h"
 
+using zuvo::test::formatted;
 using zuvo::test::LogCapture;
 using zuvo::test::LogRecord;
 using zuvo::test::OwnedHandle;
@@ -25,16 +26,6 @@ using zuvo::test::zuvoRecord;
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-__attribute__((format(printf, 1, 2))) std::string fmt(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    char buffer[1024];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
 
 LogRecord rec(int priority, const char *function, int line, const std::string &text)
 {
@@ -112,7 +103,8 @@ std::vector<LogRecord> goodDumps(const char *translation = "25.00000  0.50000  -
 
 LogRecord distanceOk(int n)
 {
-    return rec(4, "CheckCameraParams", 503, fmt("CheckCameraParams:Camera Params Distance Num[%d] Check OK!\n", n));
+    return rec(4, "CheckCameraParams", 503,
+               formatted("CheckCameraParams:Camera Params Distance Num[%d] Check OK!\n", n));
 }
 
 LogRecord cameraSuccess()
@@ -256,7 +248,7 @@ TEST_P(OpticalCentre, IsLoggedOnlyAndNeverFails)
                                    c.text + "\n!"));
         expected.push_back(rec(
             6, "CheckCameraParams", 390,
-            fmt("Zuvo_Calib_CheckCameraParams:bDC[%d],distance[%d],optical center error:\n\t\t\t\t \t\t\t\tLeft  "
+            formatted("Zuvo_Calib_CheckCameraParams:bDC[%d],distance[%d],optical center error:\n\t\t\t\t \t\t\t\tLeft  "
                 "Camera:cur(%.5f,%.5f),standard(%.5f,%.5f),threshold(%.5f,%.5f)\n\t\t\t\t\t\t\t\t\t\t\t\tRight Camera: "
                 "cur(%.5f,%.5f),standard(%.5f,%.5f),threshold(%.5f,%.5f)\n!",
                 1, 50, cam[0].fCx, cam[0].fCy, s.fLeftCx, s.fLeftCy, t.fLeftCx, t.fLeftCy, cam[1].fCx, cam[1].fCy,
@@ -984,12 +976,12 @@ std::vector<LogRecord> finalRecords(int m, float multi, float multiT, float plan
 {
     const char *f = "Zuvo_Calib_CheckDepthParams";
     return {
-        rec(4, f, 187, fmt("tDepth_check_result[%d][5].MultiFrame_Precision = %f\n", m, multi)),
-        rec(4, f, 188, fmt("stDepthCheckTreshold[%d][5].MultiFramePrecisionn_Treshold = %f\n", m, multiT)),
-        rec(4, f, 189, fmt("tDepth_check_result[%d][5].Plan_Precision = %f\n", m, plan)),
-        rec(4, f, 190, fmt("stDepthCheckTreshold[%d][5].PlanPrecision_Treshold = %f\n", m, planT)),
-        rec(4, f, 191, fmt("tDepth_check_result[%d][5].Absolute_depth_erratio = %f\n", m, abs)),
-        rec(4, f, 192, fmt("stDepthCheckTreshold[%d][5].DepthErratio_Treshold = %f\n", m, absT)),
+        rec(4, f, 187, formatted("tDepth_check_result[%d][5].MultiFrame_Precision = %f\n", m, multi)),
+        rec(4, f, 188, formatted("stDepthCheckTreshold[%d][5].MultiFramePrecisionn_Treshold = %f\n", m, multiT)),
+        rec(4, f, 189, formatted("tDepth_check_result[%d][5].Plan_Precision = %f\n", m, plan)),
+        rec(4, f, 190, formatted("stDepthCheckTreshold[%d][5].PlanPrecision_Treshold = %f\n", m, planT)),
+        rec(4, f, 191, formatted("tDepth_check_result[%d][5].Absolute_depth_erratio = %f\n", m, abs)),
+        rec(4, f, 192, formatted("stDepthCheckTreshold[%d][5].DepthErratio_Treshold = %f\n", m, absT)),
     };
 }
 
@@ -1015,16 +1007,17 @@ TEST_F(DepthCheck, FullLogAtFiftyCentimetres)
     for (int w = 0; w < 6; ++w) {
         const auto &r = rec0().tDepth_check_result[0][w];
         const float base = 10.0f * static_cast<float>(w) + 0.25f;
-        expected.push_back(rec(4, f, 121, fmt("tDepth_check_result[0][%d].RGB2D_RMS = %f\n", w, r.RGB2D_RMS)));
-        expected.push_back(rec(4, f, 122, fmt("stDepthCheckTreshold[0][%d].RGBD_RMS_Treshold = %f\n", w, base + 4.0f)));
-        expected.push_back(rec(
-            4, f, 123,
-            fmt("tDepth_check_result[0][%d].Relative_precision_colerror = %f\n", w, r.Relative_precision_colerror)));
-        expected.push_back(rec(
-            4, f, 124,
-            fmt("tDepth_check_result[0][%d].Relative_precision_rowerror = %f\n", w, r.Relative_precision_rowerror)));
+        expected.push_back(rec(4, f, 121, formatted("tDepth_check_result[0][%d].RGB2D_RMS = %f\n", w, r.RGB2D_RMS)));
         expected.push_back(
-            rec(4, f, 125, fmt("stDepthCheckTreshold[0][%d].RelativePrecision_Treshold = %f\n", w, base + 5.0f)));
+            rec(4, f, 122, formatted("stDepthCheckTreshold[0][%d].RGBD_RMS_Treshold = %f\n", w, base + 4.0f)));
+        expected.push_back(rec(4, f, 123,
+                               formatted("tDepth_check_result[0][%d].Relative_precision_colerror = %f\n", w,
+                                         r.Relative_precision_colerror)));
+        expected.push_back(rec(4, f, 124,
+                               formatted("tDepth_check_result[0][%d].Relative_precision_rowerror = %f\n", w,
+                                         r.Relative_precision_rowerror)));
+        expected.push_back(
+            rec(4, f, 125, formatted("stDepthCheckTreshold[0][%d].RelativePrecision_Treshold = %f\n", w, base + 5.0f)));
         if (w == 1)
             expected.push_back(rec(6, f, 135,
                                    "workdistance(0),workmod(1) Relative_precision_colerror(-20.500000) threadhold = "

@@ -18,6 +18,7 @@
 #include "zuvo_calib.h"
 #include "zuvo_settings.h"
 
+using zuvo::test::formatted;
 using zuvo::test::LogCapture;
 using zuvo::test::LogRecord;
 using zuvo::test::OwnedHandle;
@@ -57,13 +58,6 @@ constexpr unsigned char kCallerOemFill = 0x3C;
 constexpr int kFpnValues = 640 * 480;
 
 const char kName[] = "Zuvo_Calib_GenerateOTPBuffer";
-
-std::string fmt(const char *format, double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
 
 tagCameraParamsInfo cameraInfo(float cxLeft, float cyLeft, float cxRight, float cyRight, float cxDiff, float cyDiff,
                                const float shift[3], const float rotation[3])
@@ -540,32 +534,36 @@ std::vector<LogRecord> fullPathValues(const Zuvo_Calib_OutputParams &r)
                                  r.stIntrinsicParamDC[1].fCx, r.stIntrinsicParamDC[1].fCy};
     for (int i = 0; i < 8; ++i)
         out.push_back(G(4, 609, "paramOutPut_stIntrinsicParamDC[" + std::to_string(i) + "]: " +
-                                    fmt("%f", intrinsics[i]) + " \n"));
+                                    formatted("%f", intrinsics[i]) + " \n"));
     const float extrinsics[6] = {r.stExtrinsicParamDC.fRotation[0],    r.stExtrinsicParamDC.fRotation[1],
                                  r.stExtrinsicParamDC.fRotation[2],    r.stExtrinsicParamDC.fTranslation[0],
                                  r.stExtrinsicParamDC.fTranslation[1], r.stExtrinsicParamDC.fTranslation[2]};
     for (int i = 0; i < 6; ++i)
         out.push_back(G(4, 612, "paramOutPut_stExtrinsicParamDC[" + std::to_string(i) + "]: " +
-                                    fmt("%f", extrinsics[i]) + " \n"));
+                                    formatted("%f", extrinsics[i]) + " \n"));
     for (int i = 0; i < 6; ++i) {
         const std::string index = "[" + std::to_string(i) + "]: ";
         const Zuvo_Calib_CyclicCoefficient &e = r.cyclicCoefficient[i];
-        out.push_back(G(4, 615, "pDepthCalib_cyclicCoefficient" + index + fmt("%f", e.fCoeff[0]) + " \n"));
-        out.push_back(G(4, 616, "pDepthCalib_cyclicCoefficient" + index + fmt("%f", e.iCoeffNum) + " \n"));
-        out.push_back(G(4, 618, "paramOutPut_cyclicCoefficient" + index + fmt("%f", e.fCoeff[0]) + " \n"));
-        out.push_back(G(4, 619, "paramOutPut_cyclicCoefficient" + index + fmt("%f", e.iCoeffNum) + " \n"));
+        out.push_back(G(4, 615, "pDepthCalib_cyclicCoefficient" + index + formatted("%f", e.fCoeff[0]) + " \n"));
+        out.push_back(
+            G(4, 616,
+              "pDepthCalib_cyclicCoefficient" + index + formatted("%f", static_cast<double>(e.iCoeffNum)) + " \n"));
+        out.push_back(G(4, 618, "paramOutPut_cyclicCoefficient" + index + formatted("%f", e.fCoeff[0]) + " \n"));
+        out.push_back(
+            G(4, 619,
+              "paramOutPut_cyclicCoefficient" + index + formatted("%f", static_cast<double>(e.iCoeffNum)) + " \n"));
     }
     for (int i = 0; i < 6; ++i) {
         const std::string index = "[" + std::to_string(i) + "]: ";
-        out.push_back(G(4, 623, "paramOutPut_OffsetParams" + index + fmt("%f", r.OffsetParams[i]) + " \n"));
-        out.push_back(G(4, 624, "pDepthCalib_OffsetParams" + index + fmt("%f", r.OffsetParams[i]) + " \n"));
+        out.push_back(G(4, 623, "paramOutPut_OffsetParams" + index + formatted("%f", r.OffsetParams[i]) + " \n"));
+        out.push_back(G(4, 624, "pDepthCalib_OffsetParams" + index + formatted("%f", r.OffsetParams[i]) + " \n"));
     }
     for (int i = 0; i < 6; ++i) {
         const Zuvo_Calib_CrossTalk &c = r.cross_talk[i];
         const std::string n = std::to_string(i);
-        out.push_back(G(4, 627, "paramOutPut_cross_talk_leftavg[" + n + "]: " + fmt("%f", c.leftavg) + " \n"));
+        out.push_back(G(4, 627, "paramOutPut_cross_talk_leftavg[" + n + "]: " + formatted("%f", c.leftavg) + " \n"));
         out.push_back(G(4, 628, "paramOutPut_cross_talk_flag[" + n + "]: " + std::to_string(c.flag) + "\n"));
-        out.push_back(G(4, 629, "paramOutPut_cross_talk[" + n + "]_RDI: " + fmt("%f", c.difference) + " \n"));
+        out.push_back(G(4, 629, "paramOutPut_cross_talk[" + n + "]_RDI: " + formatted("%f", c.difference) + " \n"));
     }
     return out;
 }
@@ -645,9 +643,9 @@ TEST(GenerationLog, CrossTalkLinesShowTheResultBeforeTheCall)
         for (int i = 0; i < 6; ++i) {
             const std::string n = std::to_string(i);
             expected.push_back(
-                G(4, 508, "paramOutPut_cec_cross_talk_output_leavg[" + n + "]: " + fmt("%f", 1.25 + i) + " \n"));
+                G(4, 508, "paramOutPut_cec_cross_talk_output_leavg[" + n + "]: " + formatted("%f", 1.25 + i) + " \n"));
             expected.push_back(
-                G(4, 509, "paramOutPut_cec_cross_talk_output_rdi[" + n + "]: " + fmt("%f", -2.5 - i) + " \n"));
+                G(4, 509, "paramOutPut_cec_cross_talk_output_rdi[" + n + "]: " + formatted("%f", -2.5 - i) + " \n"));
         }
         if (pass) {
             expected.push_back(G(4, 523, "ZUVO_CALIB_CROSSTALK_CHECK Successed!"));

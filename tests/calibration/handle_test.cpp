@@ -23,6 +23,7 @@
 #include "zuvo_calib_ext.h"
 #include "zuvo_settings.h"
 
+using zuvo::test::formatted;
 using zuvo::test::LogCapture;
 using zuvo::test::LogRecord;
 using zuvo::test::OwnedHandle;
@@ -242,13 +243,6 @@ std::vector<Expected> untilSettings(const std::string &handle, const std::string
     return log;
 }
 
-std::string fmt(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
-}
-
 using Slopes = std::vector<std::vector<double>>;
 
 const Slopes kSampleSlopes = {{1.8432, 1.7961, 1.9105, 1.8824},
@@ -262,9 +256,10 @@ std::vector<Expected> slopeLog(const Slopes &s)
     std::vector<Expected> log;
     for (int g = 0; g < 3; ++g)
         log.push_back(info(kCreate, lines[g],
-                           std::string("Zuvo_Calib_Create: PinID = ") + names[g] + ", slope value = " + fmt(s[g][0]) +
-                               ", " + fmt(s[g][1]) + ", " + fmt(s[g][2]) + ", " + fmt(s[g][3]) + ", " + fmt(1.0) +
-                               "! \n"));
+                           std::string("Zuvo_Calib_Create: PinID = ") + names[g] +
+                               ", slope value = " + formatted("%f", s[g][0]) + ", " + formatted("%f", s[g][1]) + ", " +
+                               formatted("%f", s[g][2]) + ", " + formatted("%f", s[g][3]) + ", " +
+                               formatted("%f", 1.0) + "! \n"));
     return log;
 }
 

@@ -18,6 +18,7 @@
 #include "zuvo_calib.h"
 #include "zuvo_settings.h"
 
+using zuvo::test::formatted;
 using zuvo::test::LogCapture;
 using zuvo::test::LogRecord;
 using zuvo::test::OwnedHandle;
@@ -69,13 +70,6 @@ std::vector<float> otpCoefficients()
     for (int k = 0; k < 21; ++k)
         v[k] = 0.5f - 0.0625f * static_cast<float>(k);
     return v;
-}
-
-std::string fmt(const char *format, double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
 }
 
 std::string P(int line, const std::string &text)
@@ -338,11 +332,11 @@ TEST(RepairLog, SuccessfulRepairLogsEveryStepInOrder)
     const std::vector<float> c = soundCoefficients();
     for (int k = 0; k < 24; ++k)
         expected.push_back(zuvoRecord(
-            4, P(793, "Zuvo_calib_repair:cecData[" + std::to_string(k) + "] = " + fmt("%f", c[k]) + "!\n")));
+            4, P(793, "Zuvo_calib_repair:cecData[" + std::to_string(k) + "] = " + formatted("%f", c[k]) + "!\n")));
     const std::vector<float> o = soundOffsets();
     for (int k = 0; k < 21; ++k)
         expected.push_back(zuvoRecord(
-            4, P(876, "Zuvo_calib_repair:offsetData[" + std::to_string(k) + "] = " + fmt("%f", o[k]) + "!\n")));
+            4, P(876, "Zuvo_calib_repair:offsetData[" + std::to_string(k) + "] = " + formatted("%f", o[k]) + "!\n")));
     expected.push_back(zuvoRecord(4, prefixed("ZuvoCalculateFpnParams", 494, "CalculateFpnParams: count_erro = 0!\n")));
     expected.push_back(
         zuvoRecord(4, prefixed("ZuvoCalculateFpnParams", 495, "CalculateFpnParams: count_255= 307200!\n")));
@@ -425,9 +419,9 @@ TEST(RepairFallback, EmptyOemCoefficientsComeFromTheOffsetImage)
         ASSERT_GE(m.size(), 4u + 24u + 2u);
         for (int k = 0; k < 24; ++k)
             EXPECT_EQ(m[4 + k], P(793, "Zuvo_calib_repair:cecData[" + std::to_string(k) + "] = " +
-                                           fmt("%f", double(blank)) + "!\n"));
+                                           formatted("%f", double(blank)) + "!\n"));
         EXPECT_EQ(records[28], kFallback);
-        EXPECT_EQ(m[29], P(876, "Zuvo_calib_repair:offsetData[0] = " + fmt("%f", soundOffsets()[0]) + "!\n"));
+        EXPECT_EQ(m[29], P(876, "Zuvo_calib_repair:offsetData[0] = " + formatted("%f", soundOffsets()[0]) + "!\n"));
     }
 }
 
@@ -730,7 +724,7 @@ TEST(RepairFrameStatistics, SamplesExtremesMeanAndDeviationAreLogged)
     EXPECT_EQ(records.back(),
               zuvoRecord(4, P(900, "Zuvo_calib_repair FPN_param: 380.000000 370.000000 381.000000 369.000000 "
                                    "375.000000 7.000000 743.000000 375.000000 " +
-                                       fmt("%f", double(static_cast<float>(deviation))) + "\n")));
+                                       formatted("%f", double(static_cast<float>(deviation))) + "\n")));
 }
 
 // --- Repeated repairs ------------------------------------------------------------------------

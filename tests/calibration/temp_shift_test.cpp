@@ -11,6 +11,7 @@
 #include "temp_dir.h"
 #include "temp_shift.h"
 
+using zuvo::test::formatted;
 using zuvo::test::LogCapture;
 using zuvo::test::LogRecord;
 using zuvo::test::prefixed;
@@ -62,21 +63,15 @@ std::string block(const Slopes &s, bool finalFeed = true)
     return joinLines(blockLines(s), 15, finalFeed);
 }
 
-std::string fmt(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
-}
-
 LogRecord groupRecord(int group, const std::vector<double> &s, double flag)
 {
     const int lines[] = {351, 365, 379};
     const char *names[] = {"lumentum", "vertilite", "ams"};
     return zuvoRecord(4, prefixed("Zuvo_Calib_Create", lines[group],
                                   std::string("Zuvo_Calib_Create: PinID = ") + names[group] +
-                                      ", slope value = " + fmt(s[0]) + ", " + fmt(s[1]) + ", " + fmt(s[2]) +
-                                      ", " + fmt(s[3]) + ", " + fmt(flag) + "! \n"));
+                                      ", slope value = " + formatted("%f", s[0]) + ", " + formatted("%f", s[1]) + ", " +
+                                      formatted("%f", s[2]) + ", " + formatted("%f", s[3]) + ", " +
+                                      formatted("%f", flag) + "! \n"));
 }
 
 struct FileCase {

@@ -2,6 +2,7 @@
 #include "log_capture.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -105,6 +106,21 @@ std::ostream &operator<<(std::ostream &os, const LogRecord &record)
 LogRecord zuvoRecord(int priority, const std::string &message)
 {
     return LogRecord{priority, "Zuvo_For_Andriod", message};
+}
+
+std::string formatted(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(&text[0], text.size() + 1, format, args);
+    va_end(args);
+    return text;
 }
 
 std::string prefixed(const char *function, int line, const std::string &text)

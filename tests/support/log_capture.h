@@ -23,6 +23,9 @@ std::ostream &operator<<(std::ostream &os, const LogRecord &record);
 // The library's records: tag "Zuvo_For_Andriod".
 LogRecord zuvoRecord(int priority, const std::string &message);
 
+// printf into a string, for building expected message texts.
+__attribute__((format(printf, 1, 2))) std::string formatted(const char *format, ...);
+
 // Formats the library's fixed prefix, "[ %-24.24s - %-4d ] ", followed by text.
 std::string prefixed(const char *function, int line, const std::string &text);
 
