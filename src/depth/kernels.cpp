@@ -155,9 +155,9 @@ void pc_to_iq(const std::int16_t *phase, const std::int16_t *amplitude, float *i
 void cyclic_error_correction(const std::int16_t *input, std::int16_t *output, const std::int16_t *table,
                              std::uint64_t n)
 {
-    const std::int16_t *centred = table + 32768;
+    // Indexed from entry 0, so that n = 0 forms no pointer from a table that may be null.
     for (std::uint64_t i = 0; i < n; ++i)
-        output[i] = centred[input[i]];
+        output[i] = table[static_cast<int>(input[i]) + 32768];
 }
 
 void add_phase_offset(const std::int16_t *input, std::int16_t *output, std::int16_t offset, std::uint64_t n)

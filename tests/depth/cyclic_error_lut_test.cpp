@@ -1,8 +1,10 @@
 // The cyclic-error table: direct model, gap fills, inversion, guard and the guarded builder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -92,6 +94,121 @@ TEST(DirectCyclicLut, EachHarmonicHasItsOwnCoefficients)
                 continue;
             EXPECT_EQ(direct.at(t), wrap16(std::lround(v))) << "coefficient " << k << " t=" << t;
         }
+    }
+}
+
+float from_bits(std::uint32_t u)
+{
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+// Nearest integer with halves away from zero, saturated to 32 bits, NaN to 0, then 16 bits.
+std::int16_t half_away_saturated_low16(float v)
+{
+    if (std::isnan(v))
+        return 0;
+    const double d = v;
+    double r = std::trunc(d);
+    if (std::fabs(d - r) >= 0.5)
+        r += d < 0 ? -1.0 : 1.0;
+    long long i;
+    if (r >= 2147483647.0)
+        i = 2147483647;
+    else if (r <= -2147483648.0)
+        i = -2147483648LL;
+    else
+        i = static_cast<long long>(r);
+    return wrap16(i);
+}
+
+// One direct entry as the rule states it: each product and sum rounded to single precision.
+std::int16_t direct_reference(int t, const float *c)
+{
+    const float radians_per_unit = from_bits(0x39490FDB);
+    const float units_per_radian = from_bits(0x45A2F983);
+    const float theta = static_cast<float>(t) * radians_per_unit;
+    float e = 0.0f;
+    for (int h = 1; h <= 12; ++h) {
+        const float angle = h == 2 ? theta + theta : theta * static_cast<float>(h);
+        float s;
+        float co;
+        ::sincosf(angle, &s, &co);
+        const float cos_term = co * c[2 * h - 2];
+        e = e + cos_term;
+        const float sin_term = s * c[2 * h - 1];
+        e = e + sin_term;
+    }
+    const float sum = theta + e;
+    return half_away_saturated_low16(sum * units_per_radian);
+}
+
+TEST(DirectCyclicLut, EqualsTheSinglePrecisionSequenceBitForBit)
+{
+    // Small, large (non-monotonic) and saturating coefficient sets.
+    float strong[24];
+    for (int k = 0; k < 24; ++k)
+        strong[k] = 0.37f * static_cast<float>((k * 5) % 7 - 3) / static_cast<float>(k / 2 + 1);
+    float saturating[24] = {};
+    saturating[0] = 1.0e6f;
+    saturating[7] = -3.0e5f;
+    const float *sets[] = {kSmooth, strong, saturating};
+    for (const float *c : sets) {
+        Circle direct(0x2222);
+        generate_direct_cyclic_error_12_harmonics_lut(direct.data(), c);
+        for (int t = -32768; t <= 32767; ++t)
+            ASSERT_EQ(direct.at(t), direct_reference(t, c)) << "t=" << t << " c0=" << c[0];
+    }
+}
+
+// Entry 32768 (t = 0, theta = 0): every cosine is 1 and every sine 0, so v = c0 * (16384/pi).
+TEST(DirectCyclicLut, RoundsHalvesAwayFromZeroAndSaturatesTo32Bits)
+{
+    const float units_per_radian = from_bits(0x45A2F983);
+    const float up = std::numeric_limits<float>::infinity();
+    // The coefficient whose product with 16384/pi is exactly v.
+    auto coefficient_for = [&](float v) {
+        float c = v / units_per_radian;
+        for (int step = 0; step < 64 && c * units_per_radian != v; ++step)
+            c = std::nextafter(c, c * units_per_radian < v ? up : -up);
+        return c;
+    };
+    struct Case {
+        const char *name;
+        float v;
+        std::int16_t entry;
+    };
+    const Case exact[] = {
+        {"half rounds up", 2.5f, 3},
+        {"negative half rounds down", -2.5f, -3},
+        {"a half above zero", 0.5f, 1},
+        {"just below a half", std::nextafter(0.5f, 0.0f), 0},
+        {"just below a half, negative", -std::nextafter(0.5f, 0.0f), 0},
+        {"beyond one turn wraps", 40000.5f, static_cast<std::int16_t>(40001 - 65536)},
+        {"beyond the circle, negative", -40000.5f, static_cast<std::int16_t>(65536 - 40001)},
+    };
+    for (const Case &k : exact) {
+        float c[24] = {};
+        c[0] = coefficient_for(k.v);
+        ASSERT_EQ(c[0] * units_per_radian, k.v) << k.name;
+        Circle direct;
+        generate_direct_cyclic_error_12_harmonics_lut(direct.data(), c);
+        EXPECT_EQ(direct.at(0), k.entry) << k.name;
+    }
+    // About 5.2e9 saturates to 0x7FFFFFFF, whose low 16 bits are -1; about -5.2e9 to 0x80000000.
+    // 4e5 gives 2086075648 (0x7C56FD00), inside 32 bits: its low 16 bits 0xFD00 stay.
+    struct Large {
+        float c0;
+        std::int16_t entry;
+    };
+    const Large large[] = {{1.0e6f, -1}, {-1.0e6f, 0}, {4.0e5f, static_cast<std::int16_t>(0xFD00)}};
+    for (const Large &k : large) {
+        float c[24] = {};
+        c[0] = k.c0;
+        Circle direct;
+        generate_direct_cyclic_error_12_harmonics_lut(direct.data(), c);
+        EXPECT_EQ(direct.at(0), k.entry) << "c0 " << k.c0;
     }
 }
 
@@ -254,6 +371,72 @@ TEST(IndirectCyclicLut, ClampedEndsFillAcrossTheWrap)
     EXPECT_EQ(indirect.at(-32760), bottom);
     for (int j = 1; j < 16; ++j)
         EXPECT_EQ(indirect.at(32760 + j), static_cast<std::int16_t>((j * top + (16 - j) * bottom) / 16)) << j;
+}
+
+// The inversion written out from its rule over plain entry indices.
+std::vector<std::int16_t> invert_reference(const std::vector<std::int16_t> &direct, std::vector<std::int16_t> indirect)
+{
+    auto entry = [](long v) { return static_cast<std::size_t>(((v + 32768) % 65536 + 65536) % 65536); };
+    auto fill = [&](long a, long b) {
+        const long n = wrap16(b - a);
+        if (n <= 1)
+            return;
+        const long first = indirect[entry(a)];
+        const long last = indirect[entry(b)];
+        for (long j = 1; j < n; ++j)
+            indirect[entry(a + j)] = static_cast<std::int16_t>((j * first + (n - j) * last) / n);
+    };
+    long prev = direct[0] - 1L;
+    long hi = -32768;
+    long lo = 32767;
+    long run_start = 0;
+    for (long t = -32768; t <= 32767; ++t) {
+        const long m = direct[entry(t)];
+        if (m == prev) {
+            indirect[entry(m)] = static_cast<std::int16_t>((run_start + t) / 2);
+        } else {
+            indirect[entry(m)] = static_cast<std::int16_t>(t);
+            fill(prev, m);
+            run_start = t;
+        }
+        lo = std::min(lo, m);
+        hi = std::max(hi, m);
+        prev = m;
+    }
+    fill(hi, lo);
+    fill(direct[entry(32767)], direct[entry(-32768)]);
+    return indirect;
+}
+
+TEST(IndirectCyclicLut, EqualsTheRuleOnAFoldingDirectTable)
+{
+    // Harmonics strong enough to fold the model back on itself: runs, falls and wide gaps.
+    float strong[24] = {};
+    strong[0] = 0.3f;
+    strong[3] = -0.21f;
+    strong[5] = 0.17f;
+    strong[12] = 0.08f;
+    strong[23] = -0.05f;
+    Circle direct;
+    generate_direct_cyclic_error_12_harmonics_lut(direct.data(), strong);
+    Circle before;
+    for (int k = 0; k < kSize; ++k)
+        before.entries[k] = static_cast<std::int16_t>(k * 37 + 11);
+    Circle indirect = before;
+    wrapping_monotonic_direct_to_indirect_lut(direct.data(), indirect.data());
+    const auto expected = invert_reference(direct.entries, before.entries);
+    for (int k = 0; k < kSize; ++k)
+        ASSERT_EQ(indirect.entries[k], expected[k]) << "entry " << k;
+    // The table folds: some measured values repeat and some rises skip more than a unit.
+    int falls = 0;
+    int gaps = 0;
+    for (int t = -32767; t <= 32767; ++t) {
+        const int step = wrap16(direct.at(t) - direct.at(t - 1));
+        falls += step < 0;
+        gaps += step > 1;
+    }
+    EXPECT_GT(falls, 0);
+    EXPECT_GT(gaps, 0);
 }
 
 TEST(GuardCyclicLut, CodesToThemselvesEverythingElseIntoOneTurn)

@@ -110,6 +110,75 @@ TEST(Atan2Tonc, StaysCloseToTheExactAngleOverADenseGrid)
     EXPECT_GT(worst, 0.5); // the approximation is coarser than exact rounding
 }
 
+float from_bits(std::uint32_t u)
+{
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+// The arctangent written out from its rule, with the coefficients taken from their bit patterns.
+std::int16_t atan2_reference(int y, int x)
+{
+    if (y == 0)
+        return x < 0 ? 16384 : 0;
+    const float c1 = from_bits(0x45A2FC73);
+    const float c2 = from_bits(0x44D8359F);
+    const float c3 = from_bits(0x44754AEE);
+    const float c4 = from_bits(0x43FDD594);
+    const float c5 = from_bits(0xC309B2B0);
+    const int ax = std::abs(x);
+    const int ay = std::abs(y);
+    const bool swapped = ax < ay;
+    const float r = static_cast<float>(swapped ? ax : ay) / static_cast<float>(swapped ? ay : ax);
+    const float g = r * r;
+    const float t = r * (c1 - g * (c2 - g * (c3 - g * (c4 + g * c5))));
+    const int a = static_cast<int>(t);
+    int w = swapped ? 8192 - a : a;
+    if (x < 0)
+        w = 16384 - w;
+    if (y < 0)
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>((32768 - w) & 0xFFFF));
+    return static_cast<std::int16_t>(w);
+}
+
+// Magnitudes where the truncation of step 5 is most sensitive: small ones, ties and near-ties.
+std::vector<int> atan_axis()
+{
+    std::vector<int> axis;
+    for (int v = -300; v <= 300; ++v)
+        axis.push_back(v);
+    for (int v = 301; v <= 32767; v += 1237) {
+        axis.push_back(v);
+        axis.push_back(-v);
+    }
+    for (int v : {4094, 4095, 16383, 16384, 32765, 32766, 32767}) {
+        axis.push_back(v);
+        axis.push_back(-v);
+    }
+    return axis;
+}
+
+TEST(Atan2Tonc, EqualsTheSinglePrecisionSequenceBitForBit)
+{
+    const std::vector<int> axis = atan_axis();
+    for (int y : axis)
+        for (int x : axis)
+            ASSERT_EQ(atan2_tonc(static_cast<std::int16_t>(y), static_cast<std::int16_t>(x)), atan2_reference(y, x))
+                << "y=" << y << " x=" << x;
+    // Neighbouring large magnitudes put r just below 1, where a rounding slip changes a.
+    for (int m = 30000; m <= 32767; ++m) {
+        for (int d = 1; d <= 3; ++d) {
+            const int s = m - d;
+            ASSERT_EQ(atan2_tonc(static_cast<std::int16_t>(s), static_cast<std::int16_t>(m)), atan2_reference(s, m))
+                << "y=" << s << " x=" << m;
+            ASSERT_EQ(atan2_tonc(static_cast<std::int16_t>(-m), static_cast<std::int16_t>(-s)),
+                      atan2_reference(-m, -s))
+                << "y=" << -m << " x=" << -s;
+        }
+    }
+}
+
 // A phase of kComputed is checked against the exact angle of (I, -Q) instead.
 constexpr int kComputed = 1 << 20;
 
@@ -173,6 +242,26 @@ TEST(IAndQToPhaseAndConfidence, MatchesTheExactAngleOfIAndMinusQ)
                 << "I=" << i_in[k] << " Q=" << q_in[k];
         }
     }
+}
+
+TEST(IAndQToPhaseAndConfidence, PhaseIsTheNegatedArctangentInFifteenBits)
+{
+    std::vector<std::int16_t> i_in;
+    std::vector<std::int16_t> q_in;
+    for (int q = -4094; q <= 4094; q += 23)
+        for (int i = -4094; i <= 4094; i += 29) {
+            i_in.push_back(static_cast<std::int16_t>(i));
+            q_in.push_back(static_cast<std::int16_t>(q));
+        }
+    // Q just above zero with I positive: the arctangent is -32768 before negation.
+    i_in.push_back(32766);
+    q_in.push_back(-1);
+    const std::size_t n = i_in.size();
+    std::vector<std::int16_t> phase(n), confidence(n);
+    i_and_q_to_phase_and_confidence(i_in.data(), q_in.data(), phase.data(), confidence.data(), 0, n);
+    for (std::size_t k = 0; k < n; ++k)
+        ASSERT_EQ(phase[k], (-atan2_reference(q_in[k], i_in[k])) & 0x7FFF) << "I=" << i_in[k] << " Q=" << q_in[k];
+    EXPECT_EQ(phase[n - 1], 0);
 }
 
 // Four frames of pixels, each pixel two little-endian words (A, B).
@@ -301,6 +390,16 @@ TEST(CyclicErrorCorrection, LooksUpEveryValueAndWorksInPlace)
     EXPECT_EQ(output, table);
     cyclic_error_correction(input.data(), input.data(), table.data(), input.size());
     EXPECT_EQ(input, table);
+}
+
+TEST(CyclicErrorCorrection, NothingForZeroElements)
+{
+    // With n = 0 no pointer need be valid, the table's included.
+    cyclic_error_correction(nullptr, nullptr, nullptr, 0);
+    const std::int16_t input = 5;
+    std::int16_t output = 77;
+    cyclic_error_correction(&input, &output, nullptr, 0);
+    EXPECT_EQ(output, 77);
 }
 
 std::int16_t offset_reference(std::int16_t v, int offset)

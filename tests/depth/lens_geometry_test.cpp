@@ -164,6 +164,110 @@ TEST(GradientMap, MatchesTheFullPolynomialInDoublePrecision)
     EXPECT_EQ(map[width * height], 0x5A5A);
 }
 
+// Single-precision square root by way of double, which rounds it correctly.
+float sqrt_f(float v)
+{
+    return static_cast<float>(std::sqrt(static_cast<double>(v)));
+}
+
+// Truncation saturated to 32 bits (NaN to 0), then the low 16 bits.
+std::int16_t saturated_low16(float v)
+{
+    long long i;
+    if (std::isnan(v))
+        i = 0;
+    else if (v >= 2147483648.0f)
+        i = 2147483647;
+    else if (v <= -2147483648.0f)
+        i = -2147483648LL;
+    else
+        i = static_cast<long long>(std::trunc(static_cast<double>(v)));
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(i & 0xFFFF));
+}
+
+// The map written out from its rule, each product and sum in single precision.
+std::vector<std::int16_t> gradient_reference(const float (&c)[21], std::uint64_t width, std::uint64_t height)
+{
+    const float units_per_radian = from_bits(0x45A2F983);
+    const float ax = sqrt_f(12.0f / static_cast<float>(width * width - 1));
+    const float ay = sqrt_f(12.0f / static_cast<float>(height * height - 1));
+    const float ox = static_cast<float>(width - 1) * 0.5f;
+    const float oy = static_cast<float>(height - 1) * 0.5f;
+    std::vector<std::int16_t> map(width * height);
+    for (std::uint64_t r = 0; r < height; ++r) {
+        const float y = ay * (static_cast<float>(r) - oy);
+        const float yy[6] = {1.0f, y, y * y, y * (y * y), (y * y) * (y * y), (y * y) * (y * (y * y))};
+        for (std::uint64_t q = 0; q < width; ++q) {
+            const float x = ax * (static_cast<float>(q) - ox);
+            const float xx[6] = {1.0f, x, x * x, x * (x * x), (x * x) * (x * x), (x * x) * (x * (x * x))};
+            float p = c[0];
+            int k = 1;
+            for (int degree = 1; degree <= 5; ++degree) {
+                for (int py = 0; py <= degree; ++py, ++k) {
+                    const int px = degree - py;
+                    // x^px * c first, then y^py; a missing power is not a factor at all.
+                    float term = px == 0 ? c[k] : xx[px] * c[k];
+                    if (py > 0)
+                        term = yy[py] * term;
+                    p = p + term;
+                }
+            }
+            const float v = p * units_per_radian;
+            const float biased = v > 0.0f ? v + 0.5f : v - 0.5f;
+            map[r * width + q] = saturated_low16(biased);
+        }
+    }
+    return map;
+}
+
+TEST(GradientMap, EqualsTheSinglePrecisionSequenceBitForBit)
+{
+    float c[21];
+    for (int k = 0; k < 21; ++k)
+        c[k] = 0.0113f * static_cast<float>((k * 7) % 11 - 5) / static_cast<float>(k % 4 + 1) + 0.0007f * k;
+    const std::pair<std::uint64_t, std::uint64_t> sizes[] = {{64, 37}, {2, 2}, {3, 7}, {640, 3}, {5, 480}};
+    for (auto [width, height] : sizes) {
+        const auto map = gradient_map(c, width, height);
+        const auto expected = gradient_reference(c, width, height);
+        for (std::uint64_t p = 0; p < width * height; ++p)
+            ASSERT_EQ(map[p], expected[p]) << width << "x" << height << " pixel " << p;
+    }
+    // Terms of about a radian over a full frame: a product grouped otherwise, or a sum taken
+    // in another order, moves some of these entries by a unit.
+    float big[21];
+    for (int k = 0; k < 21; ++k)
+        big[k] = 0.9f * static_cast<float>((k * 5) % 9 - 4) / static_cast<float>(k / 3 + 1) + 0.013f * k;
+    const auto map = gradient_map(big, 640, 480);
+    const auto expected = gradient_reference(big, 640, 480);
+    for (std::uint64_t p = 0; p < 640 * 480; ++p)
+        ASSERT_EQ(map[p], expected[p]) << "640x480 pixel " << p;
+}
+
+TEST(GradientMap, LargeValuesWrapOrSaturateTo32Bits)
+{
+    struct Case {
+        float c0;
+        std::int16_t entry;
+    };
+    const Case cases[] = {
+        // 10 rad: v = 52151.890625, + 0.5 truncates to 52152, whose low 16 bits are -13384.
+        {10.0f, -13384},
+        {-10.0f, 13384},
+        // About 5.2e9 saturates to 0x7FFFFFFF (low 16 bits -1), about -5.2e9 to 0x80000000 (0).
+        {1.0e6f, -1},
+        {-1.0e6f, 0},
+        // 4e5 rad: 2086075648 = 0x7C56FD00 still fits, so its low 16 bits stay.
+        {4.0e5f, static_cast<std::int16_t>(0xFD00)},
+    };
+    for (const Case &k : cases) {
+        float c[21] = {};
+        c[0] = k.c0;
+        const auto map = gradient_map(c, 4, 3);
+        for (int p = 0; p < 12; ++p)
+            ASSERT_EQ(map[p], k.entry) << "c0 " << k.c0 << " pixel " << p;
+    }
+}
+
 std::array<float, 11> intrinsics(float fx, float fy, float cx, float cy, float k1 = 0, float k2 = 0, float k3 = 0,
                                  float p1 = 0, float p2 = 0)
 {
@@ -216,6 +320,117 @@ TEST(Undistortion, OpticalCentreIsTheOrigin)
     EXPECT_EQ(rays[p], 0.0f);
     EXPECT_EQ(rays[24 + p], 0.0f);
     EXPECT_EQ(rays[48 + p], 7.5f / 32768.0f);
+}
+
+// How the reference solve left its pixels, so that a test can show it took every path.
+struct SolvePaths {
+    int first_trial = 0;  // steps accepted with mu = lambda/1.1 + 1
+    int second_trial = 0; // steps accepted with mu = lambda + 1
+    int rejected = 0;
+    int exhausted = 0; // pixels that ran all 100 iterations
+};
+
+// The damped solve written out from its rule, in double precision.
+std::pair<float, float> undistort_reference(const std::array<float, 11> &k, double q, double r, SolvePaths &paths)
+{
+    const double fx = k[2], fy = k[3], cx = k[4], cy = k[5];
+    const double k1 = k[6], k2 = k[7], k3 = k[8], p1 = k[9], p2 = k[10];
+    const double xd = (q - cx) / fx;
+    const double yd = (r - cy) / fy;
+    struct State {
+        double x, y, ex, ey, err;
+    };
+    auto at = [&](double x, double y) {
+        const double rr = x * x + y * y;
+        const double d = ((k1 * rr + 1.0) + k2 * (rr * rr)) + k3 * (rr * (rr * rr));
+        const double mx = (y * ((p1 + p1) * x) + (x * (x + x) + rr) * p2) + x * d;
+        const double my = (y * ((p2 + p2) * x) + (rr + y * (y + y)) * p1) + y * d;
+        const double ex = xd - mx;
+        const double ey = yd - my;
+        return State{x, y, ex, ey, std::sqrt(ex * ex + ey * ey)};
+    };
+    State s = at(xd, yd);
+    double lambda = 1.0;
+    int iteration = 0;
+    for (;;) {
+        ++iteration;
+        const double x = s.x, y = s.y;
+        const double rr = x * x + y * y;
+        const double d = ((k1 * rr + 1.0) + k2 * (rr * rr)) + k3 * (rr * (rr * rr));
+        const double dd = ((2.0 * k2) * rr + k1) + (3.0 * k3) * (rr * rr);
+        const double jxx = ((d + (x * (x + x)) * dd) + 2.0 * (y * p1)) + 6.0 * (x * p2);
+        const double jyy = ((d + (y * (y + y)) * dd) + 6.0 * (y * p1)) + 2.0 * (x * p2);
+        const double jxy = 2.0 * (((x * y) * dd + x * p1) + y * p2);
+        const double a11 = jxx * jxx + jxy * jxy;
+        const double a22 = jyy * jyy + jxy * jxy;
+        const double a12 = jxy * (jxx + jyy);
+        const double bx = s.ex * jxx + s.ey * jxy;
+        const double by = s.ex * jxy + s.ey * jyy;
+        auto candidate = [&](double mu) {
+            const double det = (mu * a11) * (mu * a22) - a12 * a12;
+            return at(x + (bx * (mu * a22) - a12 * by) / det, y + (by * (mu * a11) - a12 * bx) / det);
+        };
+        const double err = s.err;
+        double err_new = err;
+        const State first = candidate(lambda / 1.1 + 1.0);
+        if (first.err < err) {
+            s = first;
+            err_new = first.err;
+            lambda = lambda / 1.1;
+            ++paths.first_trial;
+        } else {
+            const State second = candidate(lambda + 1.0);
+            if (second.err < err) {
+                s = second;
+                err_new = second.err;
+                ++paths.second_trial;
+            } else {
+                lambda = lambda * 1.2100000000000002;
+                ++paths.rejected;
+            }
+        }
+        if (err - err_new <= err * 1e-11)
+            break;
+        if (iteration == 100) {
+            ++paths.exhausted;
+            break;
+        }
+    }
+    return {static_cast<float>(s.x), static_cast<float>(s.y)};
+}
+
+TEST(Undistortion, EqualsTheDoublePrecisionSolveBitForBit)
+{
+    // A mild lens, a strong one whose corners fold back, and one with tangential terms only.
+    const std::array<float, 11> lenses[] = {
+        intrinsics(52.3f, 51.9f, 31.6f, 24.2f, -0.1764f, 0.0912f, -0.0215f, 0.00113f, -0.00071f),
+        intrinsics(21.7f, 23.1f, 30.2f, 22.9f, -0.62f, 0.41f, -0.17f, 0.031f, -0.027f),
+        intrinsics(40.0f, 40.0f, 31.5f, 23.5f, 0.0f, 0.0f, 0.0f, 0.05f, 0.04f),
+    };
+    const std::uint64_t width = 64, height = 48;
+    SolvePaths paths;
+    for (const auto &k : lenses) {
+        const auto out = undistort(k, width, height);
+        for (std::uint64_t r = 0; r < height; ++r) {
+            for (std::uint64_t q = 0; q < width; ++q) {
+                const std::size_t p = r * width + q;
+                const auto expected = undistort_reference(k, static_cast<double>(q), static_cast<double>(r), paths);
+                ASSERT_EQ(out[2 * p], expected.first) << "fx " << k[2] << " row " << r << " column " << q;
+                ASSERT_EQ(out[2 * p + 1], expected.second) << "fx " << k[2] << " row " << r << " column " << q;
+            }
+        }
+    }
+    EXPECT_GT(paths.first_trial, 0);
+    EXPECT_GT(paths.second_trial, 0);
+    EXPECT_GT(paths.rejected, 0);
+    EXPECT_GT(paths.exhausted, 0);
+}
+
+TEST(Undistortion, ZeroFocalLengthGivesNoFinitePoint)
+{
+    const auto out = undistort(intrinsics(0.0f, 300.0f, 1.0f, 1.0f, -0.1f), 3, 2);
+    for (int p = 0; p < 6; ++p)
+        EXPECT_FALSE(std::isfinite(out[2 * p])) << "pixel " << p;
 }
 
 // A phone camera's depth lens at 640 x 480, with barrel distortion and a little decentring.
