@@ -172,8 +172,7 @@ TEST(Atan2Tonc, EqualsTheSinglePrecisionSequenceBitForBit)
             const int s = m - d;
             ASSERT_EQ(atan2_tonc(static_cast<std::int16_t>(s), static_cast<std::int16_t>(m)), atan2_reference(s, m))
                 << "y=" << s << " x=" << m;
-            ASSERT_EQ(atan2_tonc(static_cast<std::int16_t>(-m), static_cast<std::int16_t>(-s)),
-                      atan2_reference(-m, -s))
+            ASSERT_EQ(atan2_tonc(static_cast<std::int16_t>(-m), static_cast<std::int16_t>(-s)), atan2_reference(-m, -s))
                 << "y=" << -m << " x=" << -s;
         }
     }
