@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "log.h"
+#include "result_record.h"
 #include "zuvo_calib.h"
 #include "zuvo_calib_ext.h"
 #include "zuvo_settings.h"
@@ -27,13 +28,6 @@ double toDegrees(float radians)
 bool handleUsable(const Zuvo_Calib_Handle *pHandle)
 {
     return pHandle != nullptr && pHandle->pSetting != nullptr && pHandle->pstOutputParams != nullptr;
-}
-
-void setAllStatus(Zuvo_Calib_Handle *pHandle, unsigned char status)
-{
-    const int count = pHandle->pSetting->m_iBoardDistanceNum;
-    for (int i = 0; i < count; ++i)
-        pHandle->pstOutputParams[i].ucStatus = status;
 }
 
 // A list shorter than the distance count is served by its last entry; an empty one stays empty.
@@ -104,24 +98,12 @@ int Zuvo_Calib_CheckParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Result *paramO
 
     // Copied before the check, so the result carries the status the record had on entry.
     const Zuvo_Calib_OutputParams &rec = pHandle->pstOutputParams[0];
-    paramOutPut->ucCalibVersion = rec.ucCalibVersion;
-    paramOutPut->ucDistance = rec.ucDistance;
-    paramOutPut->ucStatus = rec.ucStatus;
-    for (int cam = 0; cam < 2; ++cam) {
-        const Zuvo_Calib_CameraParam &p = rec.stIntrinsicParamDC[cam];
-        paramOutPut->stIntrinsicParamDC[4 * cam + 0] = p.fFx;
-        paramOutPut->stIntrinsicParamDC[4 * cam + 1] = p.fFy;
-        paramOutPut->stIntrinsicParamDC[4 * cam + 2] = p.fCx;
-        paramOutPut->stIntrinsicParamDC[4 * cam + 3] = p.fCy;
-    }
-    for (int k = 0; k < 3; ++k) {
-        paramOutPut->stExtrinsicParamDC[k] = rec.stExtrinsicParamDC.fRotation[k];
-        paramOutPut->stExtrinsicParamDC[3 + k] = rec.stExtrinsicParamDC.fTranslation[k];
-    }
+    zuvo::copyResultHeader(paramOutPut, rec);
+    zuvo::copyResultCamera(paramOutPut, rec);
 
     if (Zuvo_Calib_CheckCameraParams(pHandle) != ZUVO_CALIB_OK) {
         LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_CheckParams:Check Camera Params Error!\n", kName, 54);
-        setAllStatus(pHandle, 0xFF);
+        zuvo::markAllRecords(pHandle, 0xFF);
     }
     return ZUVO_CALIB_OK;
 }
@@ -158,7 +140,7 @@ int Zuvo_Calib_CheckCameraParams(Zuvo_Calib_Handle *pHandle)
                  kName, 257);
         return r;
     }
-    setAllStatus(pHandle, 0);
+    zuvo::markAllRecords(pHandle, 0);
     LogPrint(4,
              "[ %-24.24s - %-4d ] Zuvo_Calib_CheckCameraParams:Camera params check success ,distortion correction!\n",
              kName, 266);

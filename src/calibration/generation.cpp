@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "log.h"
+#include "result_record.h"
 #include "zuvo_calib.h"
 #include "zuvo_calib_ext.h"
 #include "zuvo_settings.h"
@@ -21,12 +22,6 @@ void copyStretch(Zuvo_Calib_Result *result, size_t resultOffset, const Zuvo_Cali
                 reinterpret_cast<const unsigned char *>(record) + recordOffset, size);
 }
 
-void copyHeader(Zuvo_Calib_Result *result, const Zuvo_Calib_OutputParams *record)
-{
-    copyStretch(result, offsetof(Zuvo_Calib_Result, ucCalibVersion), record,
-                offsetof(Zuvo_Calib_OutputParams, ucCalibVersion), 3);
-}
-
 void copyCyclicCoefficients(Zuvo_Calib_Result *result, const Zuvo_Calib_OutputParams *record)
 {
     copyStretch(result, offsetof(Zuvo_Calib_Result, cyclicCoefficient), record,
@@ -37,12 +32,6 @@ void copyCrossTalk(Zuvo_Calib_Result *result, const Zuvo_Calib_OutputParams *rec
 {
     copyStretch(result, offsetof(Zuvo_Calib_Result, cross_talk), record, offsetof(Zuvo_Calib_OutputParams, cross_talk),
                 sizeof record->cross_talk);
-}
-
-void markStatus(Zuvo_Calib_Handle *handle, unsigned char status)
-{
-    for (int i = 0; i < handle->pSetting->m_iBoardDistanceNum; ++i)
-        handle->pstOutputParams[i].ucStatus = status;
 }
 
 int crossTalkPath(Zuvo_Calib_Handle *handle, Zuvo_Calib_Result *result)
@@ -64,7 +53,7 @@ int crossTalkPath(Zuvo_Calib_Handle *handle, Zuvo_Calib_Result *result)
         return ZUVO_CALIB_ERR_CROSSTALK;
     }
     LogPrint(4, "[ %-24.24s - %-4d ] ZUVO_CALIB_CROSSTALK_CHECK Successed!", kName, 523);
-    copyHeader(result, record);
+    zuvo::copyResultHeader(result, *record);
     LogPrint(4, "[ %-24.24s - %-4d ] uiCalibType == ZUVO_CALIB_CROSSTALK_CHECK", kName, 529);
     copyCyclicCoefficients(result, record);
     return ZUVO_CALIB_OK;
@@ -82,7 +71,7 @@ int depthPath(Zuvo_Calib_Handle *handle, Zuvo_Calib_Result *result)
         record->ucStatus = 0xFF;
         return code;
     }
-    copyHeader(result, record);
+    zuvo::copyResultHeader(result, *record);
     LogPrint(4, "[ %-24.24s - %-4d ] uiCalibType == ZUVO_CALIB_DEPTH_CHECK", kName, 564);
     return ZUVO_CALIB_OK;
 }
@@ -128,13 +117,8 @@ int fullPath(Zuvo_Calib_Handle *handle, Zuvo_Calib_Result *result, Zuvo_Calib_Ou
 {
     const Zuvo_Calib_OutputParams *record = handle->pstOutputParams;
     // The status is copied before the camera check, so the result shows the status as it stood.
-    copyHeader(result, record);
-    copyStretch(result, offsetof(Zuvo_Calib_Result, stIntrinsicParamDC), record,
-                offsetof(Zuvo_Calib_OutputParams, stIntrinsicParamDC[0].fFx), 4 * sizeof(float));
-    copyStretch(result, offsetof(Zuvo_Calib_Result, stIntrinsicParamDC[4]), record,
-                offsetof(Zuvo_Calib_OutputParams, stIntrinsicParamDC[1].fFx), 4 * sizeof(float));
-    copyStretch(result, offsetof(Zuvo_Calib_Result, stExtrinsicParamDC), record,
-                offsetof(Zuvo_Calib_OutputParams, stExtrinsicParamDC), 6 * sizeof(float));
+    zuvo::copyResultHeader(result, *record);
+    zuvo::copyResultCamera(result, *record);
     copyCyclicCoefficients(result, record);
     copyStretch(result, offsetof(Zuvo_Calib_Result, ucReserved1), record,
                 offsetof(Zuvo_Calib_OutputParams, ucReserved3),
@@ -147,7 +131,7 @@ int fullPath(Zuvo_Calib_Handle *handle, Zuvo_Calib_Result *result, Zuvo_Calib_Ou
     // A failed camera check shows only in the status bytes; the path goes on.
     if (Zuvo_Calib_CheckCameraParams(handle) != 0) {
         LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_CheckParams:Check Camera Params Error!\n", kName, 635);
-        markStatus(handle, 0xFF);
+        zuvo::markAllRecords(handle, 0xFF);
     }
 
     const int kind = handle->pSetting->m_zuvo_offset_calib;
