@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,9 +16,11 @@
 #include "handle_builder.h"
 #include "image_reference.h"
 #include "log_capture.h"
+#include "settings_support.h"
 #include "zuvo_calib.h"
 #include "zuvo_settings.h"
 
+using zuvo::test::cameraInfo;
 using zuvo::test::formatted;
 using zuvo::test::LogCapture;
 using zuvo::test::LogRecord;
@@ -59,25 +62,8 @@ constexpr int kFpnValues = 640 * 480;
 
 const char kName[] = "Zuvo_Calib_GenerateOTPBuffer";
 
-tagCameraParamsInfo cameraInfo(float cxLeft, float cyLeft, float cxRight, float cyRight, float cxDiff, float cyDiff,
-                               const float shift[3], const float rotation[3])
-{
-    tagCameraParamsInfo info{};
-    info.fLeftCx = cxLeft;
-    info.fLeftCy = cyLeft;
-    info.fRightCx = cxRight;
-    info.fRightCy = cyRight;
-    info.fCxDiff = cxDiff;
-    info.fCyDiff = cyDiff;
-    for (int k = 0; k < 3; ++k) {
-        info.fShift[k] = shift[k];
-        info.fRotationDeg[k] = rotation[k];
-    }
-    return info;
-}
-
-const float kShift[3] = {-20.0f, 0.25f, 0.5f};
-const float kRotationDeg[3] = {0.5f, -0.25f, 0.125f};
+const std::array<float, 3> kShift = {-20.0f, 0.25f, 0.5f};
+const std::array<float, 3> kRotationDeg = {0.5f, -0.25f, 0.125f};
 
 // Two chart distances whose records pass every check, a caller's output with patterned
 // buffers, and a result record filled with a pattern so that every written byte shows.
@@ -94,10 +80,10 @@ struct Bench {
     {
         Settings &s = handle.settings();
         s.m_vecBoardDistance = {50, 70};
-        const float tolShift[3] = {1.0f, 1.0f, 1.0f};
-        const float tolRotation[3] = {0.05f, 0.05f, 0.05f};
-        s.m_vecCameraParams = {cameraInfo(320.0f, 240.0f, 330.0f, 245.0f, 0.0f, 0.0f, kShift, kRotationDeg)};
-        const tagCameraParamsInfo tolerance = cameraInfo(5.0f, 5.0f, 5.0f, 5.0f, 20.0f, 20.0f, tolShift, tolRotation);
+        const std::array<float, 3> tolShift = {1.0f, 1.0f, 1.0f};
+        const std::array<float, 3> tolRotation = {0.05f, 0.05f, 0.05f};
+        s.m_vecCameraParams = {cameraInfo(0, 320.0f, 240.0f, 330.0f, 245.0f, 0.0f, 0.0f, kShift, kRotationDeg)};
+        const tagCameraParamsInfo tolerance = cameraInfo(0, 5.0f, 5.0f, 5.0f, 5.0f, 20.0f, 20.0f, tolShift, tolRotation);
         s.m_vecCameraParamsThreshold = {tolerance, tolerance};
         s.m_vecCECLeftThreshold = {0.4f};
         s.m_fCECCheckThreshold = 0.3f;

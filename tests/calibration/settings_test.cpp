@@ -11,6 +11,7 @@
 #include "temp_dir.h"
 #include "zuvo_settings.h"
 
+using zuvo::test::cameraInfo;
 using zuvo::test::dataPath;
 using zuvo::test::expectSameSettings;
 using zuvo::test::LogCapture;
@@ -43,24 +44,6 @@ const char kDepthThreshold[] =
     "{2.0,3.0,1.0,1.5,1.0},{2.0,3.0,1.0,1.5,1.0},{2.5,3.5,1.0,1.5,1.0},{2.5,3.5,1.0,1.5,1.0},"
     "{3.0,4.0,1.5,2.0,1.5},{3.0,4.0,1.5,2.0,1.5},{3.0,4.0,1.0,2.0,1.5},{3.0,4.0,1.0,2.0,1.5},"
     "{3.5,4.5,1.0,2.0,1.5},{3.5,4.5,1.0,2.0,1.5},{4.0,5.0,1.5,2.5,2.0},{4.0,5.0,1.5,2.5,2.0}";
-
-tagCameraParamsInfo cameraInfo(uint8_t id, float lcx, float lcy, float rcx, float rcy, float cxd, float cyd,
-                               std::array<float, 3> shift, std::array<float, 3> rotation)
-{
-    tagCameraParamsInfo info{};
-    info.ucId = id;
-    info.fLeftCx = lcx;
-    info.fLeftCy = lcy;
-    info.fRightCx = rcx;
-    info.fRightCy = rcy;
-    info.fCxDiff = cxd;
-    info.fCyDiff = cyd;
-    for (int k = 0; k < 3; ++k) {
-        info.fShift[k] = shift[k];
-        info.fRotationDeg[k] = rotation[k];
-    }
-    return info;
-}
 
 // What tests/data/settings.yaml holds, written out by hand from the file's text.
 Settings expectedSample()

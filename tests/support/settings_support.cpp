@@ -109,6 +109,24 @@ std::string withKey(const std::string &yaml, const std::string &key, const std::
     return yaml.substr(0, start) + "  " + key + ": " + value + "\n" + yaml.substr(end);
 }
 
+tagCameraParamsInfo cameraInfo(uint8_t id, float leftCx, float leftCy, float rightCx, float rightCy, float cxDiff,
+                               float cyDiff, std::array<float, 3> shift, std::array<float, 3> rotationDeg)
+{
+    tagCameraParamsInfo info{};
+    info.ucId = id;
+    info.fLeftCx = leftCx;
+    info.fLeftCy = leftCy;
+    info.fRightCx = rightCx;
+    info.fRightCy = rightCy;
+    info.fCxDiff = cxDiff;
+    info.fCyDiff = cyDiff;
+    for (int k = 0; k < 3; ++k) {
+        info.fShift[k] = shift[k];
+        info.fRotationDeg[k] = rotationDeg[k];
+    }
+    return info;
+}
+
 void expectSameSettings(const Settings &a, const Settings &b)
 {
 #define ZUVO_SAME(member) expectSame(a.member, b.member, #member)
