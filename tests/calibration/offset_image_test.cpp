@@ -12,6 +12,7 @@
 #include "debug_dir.h"
 #include "dump_lock.h"
 #include "handle_builder.h"
+#include "image_reference.h"
 #include "log_capture.h"
 #include "temp_dir.h"
 #include "zuvo_calib_ext.h"
@@ -46,10 +47,7 @@ unsigned char cecPattern(size_t i)
 
 unsigned char refChecksum(const Bytes &b, size_t from, size_t size)
 {
-    unsigned long sum = 0;
-    for (size_t i = 0; i < size; ++i)
-        sum += b[from + i];
-    return static_cast<unsigned char>(sum % 255 + 1);
+    return zuvo::test::referenceChecksum(b.data() + from, size);
 }
 
 // The equivalent "low byte of v + 1" form of the reduction.
