@@ -80,9 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if ((flags >> 4) != 0)
         handle.settings().m_zuvo_offset_calib = static_cast<int>(flags >> 4) - 2;
 
-    std::vector<uint16_t> frame(kFrameValues, frameBase);
-    for (size_t i = 0; payloadSize > 0 && i < kFrameValues; ++i)
-        frame[i] = static_cast<uint16_t>(frameBase + payload[i % payloadSize]);
+    // One period, then doubled by copies: a loop over every value would cost more than the repair.
+    std::vector<uint16_t> frame(kFrameValues);
+    const size_t period = std::max<size_t>(1, std::min(payloadSize, kFrameValues));
+    for (size_t i = 0; i < period; ++i)
+        frame[i] = static_cast<uint16_t>(frameBase + (payloadSize > 0 ? payload[i] : 0));
+    for (size_t filled = period; filled < kFrameValues; filled *= 2)
+        std::memcpy(frame.data() + filled, frame.data(), std::min(filled, kFrameValues - filled) * sizeof(uint16_t));
 
     Zuvo_Calib_InputParams *input = static_cast<Zuvo_Calib_InputParams *>(std::calloc(1, sizeof *input));
     input->uiCalibType = (flags & 2) != 0 ? ZUVO_CALIB_OFFSET : ZUVO_CALIB_REPAIR;
