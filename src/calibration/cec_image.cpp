@@ -6,9 +6,9 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "bytes.h"
 #include "checksum.h"
 #include "log.h"
+#include "package_input.h"
 #include "zuvo_calib_ext.h"
 
 namespace zuvo::cec {
@@ -26,22 +26,6 @@ constexpr int kNoQualityFitted = 88;
 void encodeWithOpenCv(const cv::Mat &image, std::vector<unsigned char> &out, int quality)
 {
     encodeimage(image, out, quality);
-}
-
-// The input test both package functions share. Without settings the distance count shows as 0.
-struct InputTest {
-    bool passed;
-    int boardDistanceNum;
-};
-
-InputTest testInput(const Zuvo_Calib_Handle *pHandle, const char *pBuffer,
-                    const Zuvo_Calib_OutputParams *pstOutputParams, unsigned char iTotalDistance)
-{
-    const int distanceNum =
-        pHandle != nullptr && pHandle->pSetting != nullptr ? pHandle->pSetting->m_iBoardDistanceNum : 0;
-    const bool passed = pHandle != nullptr && pHandle->pSetting != nullptr && pBuffer != nullptr &&
-                        pstOutputParams != nullptr && iTotalDistance >= 1 && iTotalDistance <= distanceNum;
-    return {passed, distanceNum};
 }
 
 bool handleUsable(const Zuvo_Calib_Handle *pHandle, const Zuvo_Calib_Output *pstOutput)
@@ -150,7 +134,7 @@ int packageJpegBlock(unsigned char *image, Zuvo_Calib_OutputParams &record, int 
 int packageCec(Zuvo_Calib_Handle *pHandle, char *pBuffer, Zuvo_Calib_OutputParams *pstOutputParams,
                unsigned char iTotalDistance, size_t bufferSize, const JpegEncoder &encode)
 {
-    const InputTest input = testInput(pHandle, pBuffer, pstOutputParams, iTotalDistance);
+    const PackageInput input = testPackageInput(pHandle, pBuffer, pstOutputParams, iTotalDistance);
     if (!input.passed) {
         LogPrint(6,
                  "[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams: input param error,iTotalDistance[%d] no in "
@@ -240,7 +224,7 @@ int packCec(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *pstOutput, const Jpeg
 int packagePrecec(Zuvo_Calib_Handle *pHandle, char *pBuffer, Zuvo_Calib_OutputParams *pstOutputParams,
                   unsigned char iTotalDistance, size_t bufferSize)
 {
-    const InputTest input = testInput(pHandle, pBuffer, pstOutputParams, iTotalDistance);
+    const PackageInput input = testPackageInput(pHandle, pBuffer, pstOutputParams, iTotalDistance);
     if (!input.passed) {
         LogPrint(6,
                  "[ %-24.24s - %-4d ] Zuvo_PRECEC_PackageCameraParams: input param error,iTotalDistance[%d] no in "

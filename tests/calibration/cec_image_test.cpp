@@ -18,14 +18,15 @@
 #include "handle_builder.h"
 #include "image_reference.h"
 #include "log_capture.h"
+#include "package_input_cases.h"
 #include "zuvo_calib_ext.h"
 
+using zuvo::test::error;
+using zuvo::test::info;
 using zuvo::test::LogCapture;
 using zuvo::test::LogRecord;
 using zuvo::test::OwnedHandle;
-using zuvo::test::prefixed;
 using zuvo::test::referenceChecksum;
-using zuvo::test::zuvoRecord;
 
 namespace {
 
@@ -38,22 +39,6 @@ constexpr const char kPack[] = "Zuvo_CEC_PackCameraParams";
 constexpr const char kPackage[] = "Zuvo_CEC_PackageCameraParams";
 constexpr const char kPrePack[] = "Zuvo_PRECEC_PackCameraParams";
 constexpr const char kPrePackage[] = "Zuvo_PRECEC_PackageCameraParams";
-
-LogRecord info(const char *name, int line, const std::string &text)
-{
-    return zuvoRecord(4, prefixed(name, line, text));
-}
-
-LogRecord error(const char *name, int line, const std::string &text)
-{
-    return zuvoRecord(6, prefixed(name, line, text));
-}
-
-std::vector<LogRecord> operator+(std::vector<LogRecord> a, const std::vector<LogRecord> &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 unsigned char callerPattern(size_t i)
 {
@@ -672,20 +657,7 @@ TEST(CecPackRefusals, EachWithItsMessage)
 
 TEST(CecPackageRefusals, BadArgumentsLeaveTheBufferAlone)
 {
-    const struct {
-        const char *name;
-        bool withHandle, withBuffer, withRecords;
-        unsigned char total;
-        int boardDistanceNum;
-        const char *range;
-    } cases[] = {
-        {"null buffer", true, false, true, 1, 1, "[1] no in range of uiDistanceNum(0,1]"},
-        {"null records", true, true, false, 1, 1, "[1] no in range of uiDistanceNum(0,1]"},
-        {"no distances", true, true, true, 0, 1, "[0] no in range of uiDistanceNum(0,1]"},
-        {"one above the settings", true, true, true, 3, 2, "[3] no in range of uiDistanceNum(0,2]"},
-        {"null handle", false, true, true, 1, 1, "[1] no in range of uiDistanceNum(0,0]"},
-    };
-    for (const auto &c : cases) {
+    for (const auto &c : zuvo::test::packageInputCases()) {
         SCOPED_TRACE(c.name);
         OwnedHandle handle(2);
         handle.settings().m_iBoardDistanceNum = c.boardDistanceNum;
