@@ -161,8 +161,9 @@ int packageCec(Zuvo_Calib_Handle *pHandle, char *pBuffer, Zuvo_Calib_OutputParam
                  kCecPackageName, 1277, rawSize, static_cast<int>(kFpnBytes));
         return ZUVO_CALIB_ERR_FAIL;
     }
-    const size_t rawImageSize = sizeof(CecOTP) + (jpegBranch ? 0 : static_cast<size_t>(rawSize));
-    const size_t needed = std::max(kCecClearedSize, jpegBranch ? kJpegAt : rawImageSize);
+    // The JPEG's own length is known only once it is encoded; it is tested then.
+    const size_t needed =
+        jpegBranch ? kCecClearedSize : std::max(kCecClearedSize, sizeof(CecOTP) + static_cast<size_t>(rawSize));
     if (bufferSize < needed) {
         LogPrint(6,
                  "[ %-24.24s - %-4d ] Zuvo_CEC_PackageCameraParams error:CEC buffer size[%u] < CEC image size [%u] in "
