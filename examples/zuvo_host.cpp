@@ -15,6 +15,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "camera_road.h"
 #include "zuvo_calib.h"
 #include "zuvo_calib_ext.h"
 #include "zuvo_settings.h"
@@ -361,6 +362,7 @@ int run(const Options &options)
     checks.expect(oemEqual, "regenerated OEM buffer equals the stored one");
     checks.expect(writeFile(repairedOemPath, repairedOem.data(), repairedOem.size()), "wrote " + repairedOemPath);
 
+    checks.expect(runCameraRoad(options.settings, options.tempShift, options.pinId, options.outDir) == 0, "camera");
     std::printf("\n%s\n", checks.failures() == 0 ? "host run OK" : "host run FAILED");
     return checks.failures() == 0 ? 0 : 1;
 }

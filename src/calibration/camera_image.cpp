@@ -171,7 +171,8 @@ int Zuvo_Calib_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *p
     LogPrint(4,
              "[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams: output Depth buffer size[%d] , Depth buffer size [%d] "
              "in need!\n",
-             kPackName, 67, static_cast<int>(pstOutput->uiDualOffsetBufSize), static_cast<int>(own.uiDualOffsetBufSize));
+             kPackName, 67, static_cast<int>(pstOutput->uiDualOffsetBufSize),
+             static_cast<int>(own.uiDualOffsetBufSize));
     // The caller's buffer is written too, so it must be there as well.
     if (own.pDualOffsetBuffer == nullptr || pstOutput->pDualOffsetBuffer == nullptr) {
         LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams error:output Depth buffer ptr == NULL\n",
@@ -187,9 +188,9 @@ int Zuvo_Calib_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *p
                  kPackName, 80, static_cast<int>(own.uiDualOffsetBufSize), static_cast<int>(kClearedSize));
         return ZUVO_CALIB_ERR_FAIL;
     }
-    const int packaged = Zuvo_Calib_PackageCameraParams(pHandle, reinterpret_cast<char *>(own.pDualOffsetBuffer),
-                                                        pHandle->pstOutputParams,
-                                                        static_cast<unsigned char>(pHandle->pSetting->m_iBoardDistanceNum));
+    const int packaged = Zuvo_Calib_PackageCameraParams(
+        pHandle, reinterpret_cast<char *>(own.pDualOffsetBuffer), pHandle->pstOutputParams,
+        static_cast<unsigned char>(pHandle->pSetting->m_iBoardDistanceNum));
     if (packaged < 0) {
         LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams error: Error Code[%d]!\n", kPackName, 91,
                  packaged);
@@ -237,26 +238,26 @@ int Zuvo_Calib_PackageCameraParams(Zuvo_Calib_Handle *pHandle, char *pBuffer, Zu
     return ZUVO_CALIB_OK;
 }
 
-extern "C" int Zuvo_Calib_ParseAndPrintCameraParams(Zuvo_Calib_Handle *, const char *pOtpFile,
-                                                    const char *pTextFile)
+extern "C" int Zuvo_Calib_ParseAndPrintCameraParams(Zuvo_Calib_Handle *, const char *pOtpFile, const char *pTextFile)
 {
     FilePtr image(pOtpFile != nullptr ? std::fopen(pOtpFile, "rb") : nullptr);
     if (!image) {
-        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_ParseAndPrintCameraParams:read %s file error!\n", kPrintName,
-                 1658, pOtpFile != nullptr ? pOtpFile : "(null)");
+        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_ParseAndPrintCameraParams:read %s file error!\n", kPrintName, 1658,
+                 pOtpFile != nullptr ? pOtpFile : "(null)");
         return ZUVO_CALIB_ERR_FAIL;
     }
     // The decoded record is 3.7 MB: heap, never the caller's stack.
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kImageSize]);
     std::unique_ptr<Zuvo_Calib_OTPBuffer> decoded(new (std::nothrow) Zuvo_Calib_OTPBuffer());
     if (!buffer || !decoded) {
-        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_ParseAndPrintCameraParams:malloc otp buffer error!\n",
-                 kPrintName, 1666);
+        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_ParseAndPrintCameraParams:malloc otp buffer error!\n", kPrintName,
+                 1666);
         return ZUVO_CALIB_ERR_FAIL;
     }
     const size_t read = std::fread(buffer.get(), 1, kImageSize, image.get());
     if (read < kImageSize) {
-        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_ParseAndPrintCameraParams:read otp buffer error ,size[%d] != [%d]!\n",
+        LogPrint(6,
+                 "[ %-24.24s - %-4d ] Zuvo_Calib_ParseAndPrintCameraParams:read otp buffer error ,size[%d] != [%d]!\n",
                  kPrintName, 1674, static_cast<int>(read), static_cast<int>(kImageSize));
         return ZUVO_CALIB_ERR_FAIL;
     }
@@ -286,8 +287,8 @@ int Zuvo_Calib_ParseCameraParams(char *pOTPBuffer, int iBufSize, Zuvo_Calib_OTPB
         return ZUVO_CALIB_ERR_FAIL;
     }
     if (pstCameraParams == nullptr) {
-        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_ParseCameraParams: input param pstCameraParams NULL!\n",
-                 kParseName, 1745);
+        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_ParseCameraParams: input param pstCameraParams NULL!\n", kParseName,
+                 1745);
         return ZUVO_CALIB_ERR_FAIL;
     }
     if (iBufSize != static_cast<int>(kImageSize)) {
@@ -298,8 +299,8 @@ int Zuvo_Calib_ParseCameraParams(char *pOTPBuffer, int iBufSize, Zuvo_Calib_OTPB
     const unsigned char *image = asBytes(pOTPBuffer);
     pstCameraParams->ucStatus = image[kStatusAt];
     if (pstCameraParams->ucStatus != 0)
-        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_ParseCameraParams: Module Check Fail error %d!\n", kParseName,
-                 1762, pstCameraParams->ucStatus);
+        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_ParseCameraParams: Module Check Fail error %d!\n", kParseName, 1762,
+                 pstCameraParams->ucStatus);
     if (DoCheckSum(pOTPBuffer, static_cast<int>(kImageSize)) < 0) {
         LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_ParseCameraParams: DoCheckSum error %d!\n", kParseName, 1770,
                  static_cast<int>(kImageSize));
@@ -369,7 +370,8 @@ int ParseCameraParams(char *pOTPBuffer, Zuvo_Calib_OutputParams *pstOutputParams
     const unsigned char *image = asBytes(pOTPBuffer);
     const unsigned count = image[kCountAt];
     if (count > kMaxBlocks) {
-        LogPrint(6, "[ %-24.24s - %-4d ] QFC_Calib_ParseCameraParams: No such chart DistanceNum %d,OTP BUFFER ERROR! !\n",
+        LogPrint(6,
+                 "[ %-24.24s - %-4d ] QFC_Calib_ParseCameraParams: No such chart DistanceNum %d,OTP BUFFER ERROR! !\n",
                  kBlocksName, 1943, static_cast<int>(count));
         return ZUVO_CALIB_ERR_FAIL;
     }

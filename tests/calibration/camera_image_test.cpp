@@ -217,8 +217,8 @@ TEST(CameraImagePack, AllZeroRecordOfOneDistance)
     s.handle.settings().m_iCECImageHeight = 0;
     ASSERT_EQ(s.pack(), 0);
     Bytes expected(kHandleSize, 0);
-    expected[1] = 1;   // the count
-    expected[97] = 2;  // the count is the only non-zero byte under camera 0's checksum
+    expected[1] = 1;  // the count
+    expected[97] = 2; // the count is the only non-zero byte under camera 0's checksum
     expected[182] = 1;
     expected[207] = 1;
     expected[455] = 6; // 1 + 2 + 1 + 1 = 5, plus 1
@@ -233,10 +233,10 @@ TEST(CameraImagePack, ChecksumsDerivedByHand)
     std::memset(&r, 0, sizeof r);
     r.ucCalibVersion = 3;
     r.ucDistance = 50;
-    r.stIntrinsicParamDC[0].fFx = 1.0f;               // 00 00 80 3F
-    r.stIntrinsicParamDC[1].fFy = 2.0f;               // 00 00 00 40
-    r.stExtrinsicParamDC.fTranslation[0] = -1.0f;     // 00 00 80 BF
-    r.stIntrinsicParamDC[2].fFx = 1000.0f;            // camera 2 is not part of the image
+    r.stIntrinsicParamDC[0].fFx = 1.0f;           // 00 00 80 3F
+    r.stIntrinsicParamDC[1].fFy = 2.0f;           // 00 00 00 40
+    r.stExtrinsicParamDC.fTranslation[0] = -1.0f; // 00 00 80 BF
+    r.stIntrinsicParamDC[2].fFx = 1000.0f;        // camera 2 is not part of the image
     ASSERT_EQ(s.pack(), 0);
     const Bytes b = s.handleBuffer();
     // Header 3 + 2 + 0 + (0x80 + 0x02) + (0xE0 + 0x01) with 640 x 480, distance 50, fFx 191: 600.
@@ -362,7 +362,8 @@ TEST(CameraImagePack, RefusalsLeaveBothBuffersUntouched)
                               "need!\n",
                               caller, own));
     };
-    const LogRecord nullBuffer = error(kPack, 72, "Zuvo_Calib_PackCameraParams error:output Depth buffer ptr == NULL\n");
+    const LogRecord nullBuffer =
+        error(kPack, 72, "Zuvo_Calib_PackCameraParams error:output Depth buffer ptr == NULL\n");
     const LogRecord bufferOk = info(kPack, 77, "Zuvo_Calib_PackCameraParams: output Depth buffer ptr is ok\n");
     const auto packageRefused = [](const char *range) {
         return std::vector<LogRecord>{
@@ -381,11 +382,16 @@ TEST(CameraImagePack, RefusalsLeaveBothBuffersUntouched)
         std::function<int(PackScene &)> run;
         std::vector<LogRecord> messages;
     } cases[] = {
-        {"null handle", kHandleSize, [](PackScene &s) { return Zuvo_Calib_PackCameraParams(nullptr, &s.out); },
+        {"null handle",
+         kHandleSize,
+         [](PackScene &s) { return Zuvo_Calib_PackCameraParams(nullptr, &s.out); },
          {enter, nullInput}},
-        {"null output", kHandleSize,
-         [](PackScene &s) { return Zuvo_Calib_PackCameraParams(s.handle.get(), nullptr); }, {enter, nullInput}},
-        {"handle without settings", kHandleSize,
+        {"null output",
+         kHandleSize,
+         [](PackScene &s) { return Zuvo_Calib_PackCameraParams(s.handle.get(), nullptr); },
+         {enter, nullInput}},
+        {"handle without settings",
+         kHandleSize,
          [](PackScene &s) {
              Settings *settings = s.handle->pSetting;
              s.handle->pSetting = nullptr;
@@ -394,7 +400,8 @@ TEST(CameraImagePack, RefusalsLeaveBothBuffersUntouched)
              return result;
          },
          {enter, nullInput}},
-        {"caller buffer one byte short", kHandleSize,
+        {"caller buffer one byte short",
+         kHandleSize,
          [](PackScene &s) {
              s.out.uiDualOffsetBufSize = kHandleSize - 1;
              const int result = s.pack();
@@ -405,9 +412,12 @@ TEST(CameraImagePack, RefusalsLeaveBothBuffersUntouched)
           error(kPack, 61,
                 "Zuvo_Calib_PackCameraParams error:output Depth buffer size[4299] < Depth buffer size [4300] in "
                 "need!\n")}},
-        {"handle buffer missing", 0, [](PackScene &s) { return s.pack(); },
+        {"handle buffer missing",
+         0,
+         [](PackScene &s) { return s.pack(); },
          {enter, outputOk, sizes(5000, 0), nullBuffer}},
-        {"caller buffer missing", kHandleSize,
+        {"caller buffer missing",
+         kHandleSize,
          [](PackScene &s) {
              s.out.pDualOffsetBuffer = nullptr;
              const int result = s.pack();
@@ -415,7 +425,9 @@ TEST(CameraImagePack, RefusalsLeaveBothBuffersUntouched)
              return result;
          },
          {enter, outputOk, sizes(5000, 4300), nullBuffer}},
-        {"handle buffer below what the package clears", kCleared - 1, [](PackScene &s) { return s.pack(); },
+        {"handle buffer below what the package clears",
+         kCleared - 1,
+         [](PackScene &s) { return s.pack(); },
          {enter, outputOk, sizes(5000, 4219), bufferOk,
           error(kPack, 80,
                 "Zuvo_Calib_PackCameraParams error:Depth buffer size[4219] < Depth OTP size [4220] in need!\n")}},
@@ -449,10 +461,7 @@ TEST(CameraImagePack, RefusalsLeaveBothBuffersUntouched)
 // --- Verification and decoding in memory. ---
 
 struct Decoded {
-    Decoded() : p(new Zuvo_Calib_OTPBuffer())
-    {
-        std::memset(p.get(), 0xEE, sizeof *p);
-    }
+    Decoded() : p(new Zuvo_Calib_OTPBuffer()) { std::memset(p.get(), 0xEE, sizeof *p); }
     Zuvo_Calib_OTPBuffer *get() { return p.get(); }
     Zuvo_Calib_OTPBuffer *operator->() { return p.get(); }
     std::unique_ptr<Zuvo_Calib_OTPBuffer> p;
@@ -569,17 +578,17 @@ TEST(CameraImageParse, EachChecksumMismatchWithItsMessage)
         const int delta = c.at == c.checksumAt ? 0 : c.value - good[c.at];
         const int computed = ((good[c.checksumAt] - 1 + delta) % 255 + 255) % 255 + 1;
         const int stored = image[c.checksumAt];
-        const LogRecord mismatch =
-            c.kind == kTotal ? error(kCheck, 1916, total(computed, stored))
-            : c.kind == kExtrinsic ? error(kCheck, 1897, extrinsic(computed, stored))
-                                   : error(kCheck, 1865, intrinsic(c.kind == kCamera1 ? 1 : 0, computed, stored));
+        const LogRecord mismatch = c.kind == kTotal ? error(kCheck, 1916, total(computed, stored))
+                                   : c.kind == kExtrinsic
+                                       ? error(kCheck, 1897, extrinsic(computed, stored))
+                                       : error(kCheck, 1865, intrinsic(c.kind == kCamera1 ? 1 : 0, computed, stored));
         Decoded d;
         LogCapture capture;
         EXPECT_EQ(DoCheckSum(chars(image), 456), -1);
         EXPECT_EQ(Zuvo_Calib_ParseCameraParams(chars(image), 456, d.get()), -1);
-        EXPECT_EQ(capture.stop(),
-                  (std::vector<LogRecord>{mismatch, mismatch,
-                                          error(kParse, 1770, "Zuvo_Calib_ParseCameraParams: DoCheckSum error 456!\n")}));
+        EXPECT_EQ(capture.stop(), (std::vector<LogRecord>{
+                                      mismatch, mismatch,
+                                      error(kParse, 1770, "Zuvo_Calib_ParseCameraParams: DoCheckSum error 456!\n")}));
         // Only the status byte is written before the verification.
         EXPECT_EQ(d->ucStatus, 0);
         EXPECT_EQ(d->ucCalibVersion, 0xEE);
@@ -597,10 +606,12 @@ TEST(CameraImageParse, CountOutsideTheImage)
         unsigned char count;
         std::vector<LogRecord> messages;
     } cases[] = {
-        {"count 3 does not fit", 3,
+        {"count 3 does not fit",
+         3,
          {error(kCheck, 1802, "DoCheckSum: No such chart DistanceNum 3,OTP BUFFER ERROR! !\n")}},
         {"count 200", 200, {error(kCheck, 1802, "DoCheckSum: No such chart DistanceNum 200,OTP BUFFER ERROR! !\n")}},
-        {"count 0 still needs the total", 0,
+        {"count 0 still needs the total",
+         0,
          {error(kCheck, 1916, "DoCheckSum: Parse OTP Error,QFC Total checksum [1] != checksum in register[0]! !\n")}},
     };
     for (const auto &c : cases) {
@@ -628,13 +639,25 @@ TEST(CameraImageParse, RefusesBadArguments)
         Zuvo_Calib_OTPBuffer *decoded;
         std::vector<LogRecord> messages;
     } cases[] = {
-        {"null image", nullptr, 456, d.get(),
+        {"null image",
+         nullptr,
+         456,
+         d.get(),
          {error(kParse, 1739, "Zuvo_Calib_ParseCameraParams: input param pOTPBuffer NULL!\n")}},
-        {"null record", chars(image), 456, nullptr,
+        {"null record",
+         chars(image),
+         456,
+         nullptr,
          {error(kParse, 1745, "Zuvo_Calib_ParseCameraParams: input param pstCameraParams NULL!\n")}},
-        {"short", chars(image), 455, d.get(),
+        {"short",
+         chars(image),
+         455,
+         d.get(),
          {error(kParse, 1754, "Zuvo_Calib_ParseCameraParams: input param iBufSize error 455!\n")}},
-        {"long", chars(image), 457, d.get(),
+        {"long",
+         chars(image),
+         457,
+         d.get(),
          {error(kParse, 1754, "Zuvo_Calib_ParseCameraParams: input param iBufSize error 457!\n")}},
     };
     for (const auto &c : cases) {
@@ -678,13 +701,33 @@ TEST(CameraImageBlocks, BlockNumbersAndCounts)
         {"block 1 into the first record", &good, 1, 0, &two.r[0], nullptr, {}},
         {"block 2 into the first record", &good, 2, 0, &two.r[1], nullptr, {}},
         {"every block of none", &empty, 100, 0, nullptr, nullptr, {}},
-        {"block 0", &good, 0, -1, nullptr, nullptr,
+        {"block 0",
+         &good,
+         0,
+         -1,
+         nullptr,
+         nullptr,
          {error(kBlocks, 1963, "QFC_Calib_ParseCameraParams: No such ChartNum,0 !\n")}},
-        {"block past the count", &good, 3, -1, nullptr, nullptr,
+        {"block past the count",
+         &good,
+         3,
+         -1,
+         nullptr,
+         nullptr,
          {error(kBlocks, 1963, "QFC_Calib_ParseCameraParams: No such ChartNum,3 !\n")}},
-        {"block 1 of none", &empty, 1, -1, nullptr, nullptr,
+        {"block 1 of none",
+         &empty,
+         1,
+         -1,
+         nullptr,
+         nullptr,
          {error(kBlocks, 1963, "QFC_Calib_ParseCameraParams: No such ChartNum,1 !\n")}},
-        {"count 3", &three, 100, -1, nullptr, nullptr,
+        {"count 3",
+         &three,
+         100,
+         -1,
+         nullptr,
+         nullptr,
          {error(kBlocks, 1943, "QFC_Calib_ParseCameraParams: No such chart DistanceNum 3,OTP BUFFER ERROR! !\n")}},
     };
     for (const auto &c : cases) {
@@ -800,9 +843,9 @@ TEST(CameraImageText, ExactLinesForOneAndTwoDistances)
     std::memset(r.get(), 0, 2 * sizeof(Zuvo_Calib_OutputParams));
     r[0].ucDistance = 50;
     r[0].stIntrinsicParamDC[0].fFx = 521.25f;
-    r[0].stIntrinsicParamDC[0].fCy = 2.0f / 3.0f;           // 0.666666686...
+    r[0].stIntrinsicParamDC[0].fCy = 2.0f / 3.0f; // 0.666666686...
     r[0].stIntrinsicParamDC[1].fFy = -1480.5f;
-    r[0].stExtrinsicParamDC.fRotation[2] = -0.000004f;      // -0.00000
+    r[0].stExtrinsicParamDC.fRotation[2] = -0.000004f; // -0.00000
     r[0].stExtrinsicParamDC.fTranslation[0] = 20.125f;
     r[0].stIntrinsicParamDC[0].fDistortion[4] = 0.0000051f; // 0.00001
     r[0].stIntrinsicParamDC[1].fDistortion[0] = 123456.5f;
@@ -815,7 +858,8 @@ TEST(CameraImageText, ExactLinesForOneAndTwoDistances)
         return z;
     };
     const auto line1 = [](int count) {
-        return "\n9\t" + std::to_string(count) + "\t255\t50\t-2\t16909060\t"
+        return "\n9\t" + std::to_string(count) +
+               "\t255\t50\t-2\t16909060\t"
                "521.25000\t0.00000\t0.00000\t0.66667\t0.00000\t-1480.50000\t0.00000\t0.00000\t"
                "0.00000\t0.00000\t-0.00000\t20.12500\t0.00000\t0.00000\t"
                "0.00000\t0.00000\t0.00000\t0.00000\t0.00001\t"
@@ -869,26 +913,44 @@ TEST(CameraImageText, FileFailuresLeaveTheTextFileAlone)
     const int stored = static_cast<unsigned char>(corrupt[455]);
     const struct {
         const char *name;
-        const char *image;  // file name in the folder, or null
+        const char *image; // file name in the folder, or null
         std::string content;
         bool textInMissingFolder;
         std::vector<LogRecord> messages;
     } cases[] = {
-        {"no image file", "absent.bin", "", false,
+        {"no image file",
+         "absent.bin",
+         "",
+         false,
          {error(kPrint, 1658, "Zuvo_Calib_ParseAndPrintCameraParams:read <dir>/absent.bin file error!\n")}},
-        {"null image path", nullptr, "", false,
+        {"null image path",
+         nullptr,
+         "",
+         false,
          {error(kPrint, 1658, "Zuvo_Calib_ParseAndPrintCameraParams:read (null) file error!\n")}},
-        {"455 bytes", "otp.bin", good.substr(0, 455), false,
+        {"455 bytes",
+         "otp.bin",
+         good.substr(0, 455),
+         false,
          {error(kPrint, 1674, "Zuvo_Calib_ParseAndPrintCameraParams:read otp buffer error ,size[455] != [456]!\n")}},
-        {"empty file", "otp.bin", "", false,
+        {"empty file",
+         "otp.bin",
+         "",
+         false,
          {error(kPrint, 1674, "Zuvo_Calib_ParseAndPrintCameraParams:read otp buffer error ,size[0] != [456]!\n")}},
-        {"bad total checksum", "otp.bin", corrupt, false,
+        {"bad total checksum",
+         "otp.bin",
+         corrupt,
+         false,
          {error(kCheck, 1916,
                 formatted("DoCheckSum: Parse OTP Error,QFC Total checksum [%d] != checksum in register[%d]! !\n",
                           computed, stored)),
           error(kParse, 1770, "Zuvo_Calib_ParseCameraParams: DoCheckSum error 456!\n"),
           error(kPrint, 1681, "Zuvo_Calib_ParseCameraParams:return error ,ret[-1]!\n")}},
-        {"text file cannot be opened", "otp.bin", good, true,
+        {"text file cannot be opened",
+         "otp.bin",
+         good,
+         true,
          {error(kPrint, 1691, "Zuvo_Calib_ParseAndPrintCameraParams: wirte <dir>/none/otp.txt file error!\n")}},
     };
     for (const auto &c : cases) {
@@ -937,7 +999,8 @@ TEST(CameraImageRoundTrip, PackStoreParseAndPrint)
     EXPECT_EQ(capture.stop(), std::vector<LogRecord>{error(kParse, 1762,
                                                            "Zuvo_Calib_ParseCameraParams: Module Check Fail error "
                                                            "255!\n")});
-    EXPECT_EQ(readFile(text), textLine(7, 2, 255, 0, 0, s.handle.record(0)) + textLine(7, 2, 255, 0, 0, s.handle.record(1)));
+    EXPECT_EQ(readFile(text),
+              textLine(7, 2, 255, 0, 0, s.handle.record(0)) + textLine(7, 2, 255, 0, 0, s.handle.record(1)));
 
     // And bit for bit in memory.
     Decoded d;
