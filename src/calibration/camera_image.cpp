@@ -9,6 +9,7 @@
 #include "bytes.h"
 #include "checksum.h"
 #include "log.h"
+#include "pack_steps.h"
 #include "zuvo_calib_ext.h"
 
 namespace {
@@ -19,6 +20,20 @@ constexpr const char kPrintName[] = "Zuvo_Calib_ParseAndPrintCameraParams";
 constexpr const char kParseName[] = "Zuvo_Calib_ParseCameraParams";
 constexpr const char kCheckName[] = "DoCheckSum";
 constexpr const char kBlocksName[] = "ParseCameraParams";
+
+const zuvo::OffsetBufferMessages kDepthBufferMessages = {
+    kPackName,
+    {"[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams error:output Depth buffer size[%d] < Depth buffer size [%d] "
+     "in need!\n",
+     61},
+    {"[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams: output Depth buffer size[%d] , Depth buffer size [%d] in "
+     "need!\n",
+     67},
+    {"[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams error:output Depth buffer ptr == NULL\n", 72},
+    {"[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams: output Depth buffer ptr is ok\n", 77},
+    {"[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams error:Depth buffer size[%d] < Depth OTP size [%d] in need!\n",
+     80},
+};
 
 // Both sides use the packer's 12-byte header, so that what this library packs parses back.
 constexpr size_t kImageSize = 456;
@@ -160,34 +175,8 @@ int Zuvo_Calib_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *p
     }
     LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams: pstOutput is OK!\n", kPackName, 55);
     Zuvo_Calib_Output &own = pHandle->stOutput;
-    if (pstOutput->uiDualOffsetBufSize < own.uiDualOffsetBufSize) {
-        LogPrint(6,
-                 "[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams error:output Depth buffer size[%d] < Depth buffer "
-                 "size [%d] in need!\n",
-                 kPackName, 61, static_cast<int>(pstOutput->uiDualOffsetBufSize),
-                 static_cast<int>(own.uiDualOffsetBufSize));
+    if (!zuvo::offsetBuffersUsable(*pstOutput, own, kClearedSize, kDepthBufferMessages))
         return ZUVO_CALIB_ERR_FAIL;
-    }
-    LogPrint(4,
-             "[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams: output Depth buffer size[%d] , Depth buffer size [%d] "
-             "in need!\n",
-             kPackName, 67, static_cast<int>(pstOutput->uiDualOffsetBufSize),
-             static_cast<int>(own.uiDualOffsetBufSize));
-    // The caller's buffer is written too, so it must be there as well.
-    if (own.pDualOffsetBuffer == nullptr || pstOutput->pDualOffsetBuffer == nullptr) {
-        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams error:output Depth buffer ptr == NULL\n",
-                 kPackName, 72);
-        return ZUVO_CALIB_ERR_FAIL;
-    }
-    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams: output Depth buffer ptr is ok\n", kPackName, 77);
-    // The package clears this much whatever the settings sized the buffer to.
-    if (own.uiDualOffsetBufSize < kClearedSize) {
-        LogPrint(6,
-                 "[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams error:Depth buffer size[%d] < Depth OTP size [%d] "
-                 "in need!\n",
-                 kPackName, 80, static_cast<int>(own.uiDualOffsetBufSize), static_cast<int>(kClearedSize));
-        return ZUVO_CALIB_ERR_FAIL;
-    }
     const int packaged = Zuvo_Calib_PackageCameraParams(
         pHandle, reinterpret_cast<char *>(own.pDualOffsetBuffer), pHandle->pstOutputParams,
         static_cast<unsigned char>(pHandle->pSetting->m_iBoardDistanceNum));
@@ -196,8 +185,7 @@ int Zuvo_Calib_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *p
                  packaged);
         return ZUVO_CALIB_ERR_FAIL;
     }
-    std::memcpy(pstOutput->pDualOffsetBuffer, own.pDualOffsetBuffer, own.uiDualOffsetBufSize);
-    pstOutput->uiDualOffsetBufSize = own.uiDualOffsetBufSize;
+    zuvo::copyOffsetBuffer(*pstOutput, own);
     LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams: Zuvo_Calib_PackageCameraParams %u Success!\n",
              kPackName, 99, pstOutput->uiDualOffsetBufSize);
     return ZUVO_CALIB_OK;
