@@ -1,7 +1,6 @@
 // Packs the camera-parameter OTP image, and verifies, decodes and prints a stored one.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
