@@ -14,6 +14,9 @@ if(NOT ZUVO_ARM64_ROOT)
   endif()
 endif()
 set(ZUVO_ARM64_ROOT "${ZUVO_ARM64_ROOT}" CACHE PATH "arm64 Debian root used as the sysroot")
+if(NOT EXISTS "${ZUVO_ARM64_ROOT}/usr/lib/aarch64-linux-gnu")
+  message(FATAL_ERROR "No arm64 root at ${ZUVO_ARM64_ROOT}: tools/run-arm64.sh makes one")
+endif()
 # try_compile projects read this file again and need the same root.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZUVO_ARM64_ROOT)
 

@@ -3,7 +3,7 @@
 # with Debian's aarch64 compiler against it and runs ctest under qemu-aarch64.
 #
 #   ZUVO_ARM64_ROOT  the arm64 root, outside the checkout; default ~/.cache/zuvo-arm64-root.
-#                    Reused when present; delete it to rebuild it.
+#                    Reused when present and made for the same packages; delete it to rebuild it.
 #   ZUVO_JOBS        parallel build and test jobs; default 4.
 # The steps' wall-clock times are printed at the end.
 set -euo pipefail
@@ -12,6 +12,9 @@ cd "$(dirname "$0")/.."
 root=${ZUVO_ARM64_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/zuvo-arm64-root}
 jobs=${ZUVO_JOBS:-4}
 export ZUVO_ARM64_ROOT=$root
+# A root made for another package list is made again.
+packages=libopencv-dev,libgtest-dev,libbenchmark-dev,libstdc++-12-dev,libc6-dev,android-liblog-dev
+stamp="$root/.zuvo-packages"
 
 # The mirrors apt already uses on this machine; Debian's own when none is configured.
 mirror_of() {
@@ -32,7 +35,7 @@ build_root() {
   mkdir -p "$(dirname "$root")"
   # The extract variant unpacks without running maintainer scripts: no emulation needed.
   mmdebstrap --variant=extract --architectures=arm64 \
-    --include=libopencv-dev,libgtest-dev,libbenchmark-dev,libstdc++-12-dev,libc6-dev,android-liblog-dev \
+    --include="$packages" \
     bookworm "$tmp" \
     "deb $main bookworm main" "deb $main bookworm-updates main" "deb $security bookworm-security main"
 
@@ -41,7 +44,7 @@ build_root() {
   local link target
   while IFS= read -r -d '' link; do
     target=$(readlink "$link")
-    ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$tmp$target")" "$link"
+    ln -sfn "$(realpath -m -s --relative-to="$(dirname "$link")" "$tmp$target")" "$link"
   done < <(find "$tmp" -path "$tmp/dev" -prune -o -type l -lname '/*' -print0)
   # BLAS and LAPACK are chosen through alternatives, which nothing has set up.
   local lib="$tmp/usr/lib/aarch64-linux-gnu" name
@@ -50,6 +53,8 @@ build_root() {
       ln -sfn "$name" "$lib/$(basename "$name")"
     fi
   done
+  echo "$packages" > "$tmp/.zuvo-packages"
+  rm -rf "$root" # only ever one that this script made (see below)
   mv "$tmp" "$root"
 }
 
@@ -57,9 +62,12 @@ now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f s", b - a }'; }
 
 t0=$(now)
-if [ -d "$root/usr/lib/aarch64-linux-gnu" ]; then
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$packages" ]; then
   echo "=== arm64 root: reusing $root ==="
   root_note="reused"
+elif [ -e "$root" ] && [ ! -f "$stamp" ]; then
+  echo "$root exists but was not made by this script; remove it or set ZUVO_ARM64_ROOT" >&2
+  exit 1
 else
   echo "=== arm64 root: building $root ==="
   build_root
