@@ -81,8 +81,10 @@ cmake --build --preset aarch64 -j "$jobs"
 t2=$(now)
 
 echo "=== aarch64: ctest under qemu-aarch64 ==="
-ctest --preset aarch64 -j "$jobs"
+status=0
+ctest --preset aarch64 -j "$jobs" || status=$?
 t3=$(now)
 
 echo "arm64 root ${root_note}: $(elapsed "$t0" "$t1"); cross build: $(elapsed "$t1" "$t2");" \
   "suite under qemu: $(elapsed "$t2" "$t3")"
+exit "$status"
