@@ -96,14 +96,11 @@ static void putFloats(uint8_t *at, const float *values, int n)
     memcpy(at, values, sizeof(float) * (size_t)n); /* the image is little-endian, like the target */
 }
 
-static int32_t getInt32(const uint8_t *at)
-{
-    return (int32_t)((uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24);
-}
-
-/* A camera-parameter image with one distance block, as a module's OTP reader hands it over: a
- * 4-byte header, the block at byte 4, the total checksum in byte 455. Values are exact in
- * binary so that their printed form is known. */
+/* A camera-parameter image with one distance block, as the library packs it: the 12-byte header
+ * (with the CEC image size in bytes 3..10), the block at byte 12, the total checksum in byte
+ * 455. Values are exact in binary so that their printed form is known; the two raw values in
+ * bytes 87..94 (reserved in a packed image) carry marks to show that they are copied out. */
+#define CAMERA_OTP_HEADER 12
 static void buildCameraImage(uint8_t image[CAMERA_OTP_SIZE])
 {
     static const float cam0[4] = {520.5f, 521.25f, 320.75f, 240.125f};
@@ -111,15 +108,20 @@ static void buildCameraImage(uint8_t image[CAMERA_OTP_SIZE])
     static const float dist0[5] = {-0.5f, 0.25f, 0.125f, -0.0625f, 0.03125f};
     static const float dist1[5] = {0.5f, -0.25f, -0.125f, 0.0625f, -0.03125f};
     static const float extrinsic[6] = {0.015625f, -0.03125f, 0.0625f, -25.5f, 0.25f, 1.75f};
+    static const uint8_t cecSize[8] = {0x80, 0x02, 0, 0, 0xE0, 0x01, 0, 0}; /* 640 x 480 */
+    static const uint8_t rawValues[8] = {0x51, 0x65, 0x34, 0x01,  /* 20211025 */
+                                         0xF9, 0xFF, 0xFF, 0xFF}; /* -7 */
     memset(image, 0, CAMERA_OTP_SIZE);
-    image[0] = 7;  /* version */
-    image[1] = 1;  /* one distance block */
-    image[2] = 0;  /* module check passed */
-    uint8_t *block = image + 4;
+    image[0] = 7; /* version */
+    image[1] = 1; /* one distance block */
+    image[2] = 0; /* module check passed */
+    memcpy(image + 3, cecSize, sizeof cecSize);
+    uint8_t *block = image + CAMERA_OTP_HEADER;
     block[0] = 50; /* distance */
     putFloats(block + 1, cam0, 4);
     putFloats(block + 1 + 16, dist0, 5);
-    block[85] = otpChecksum(image, 4 + 85); /* header, distance and camera 0 */
+    memcpy(image + 87, rawValues, sizeof rawValues);
+    block[85] = otpChecksum(image, CAMERA_OTP_HEADER + 85); /* header, distance and camera 0 */
     putFloats(block + 86, cam1, 4);
     putFloats(block + 86 + 16, dist1, 5);
     block[170] = otpChecksum(block + 86, 84);
@@ -167,17 +169,12 @@ static int parseStep(const Api *api, Zuvo_Calib_Handle *handle, const char *outD
     if (!expect(parsed == ZUVO_CALIB_OK, "camera-parameter image parsed"))
         return 0;
 
-    /* The two raw values sit at bytes 87..94 whatever lies there (here camera 0's checksum and
-     * camera 1's first bytes). */
-    char expected[1024];
-    snprintf(expected, sizeof expected,
-             "\n7\t1\t0\t50\t%d\t%d\t"
-             "520.50000\t521.25000\t320.75000\t240.12500\t"
-             "1480.50000\t1479.25000\t960.50000\t540.75000\t"
-             "0.01562\t-0.03125\t0.06250\t-25.50000\t0.25000\t1.75000\t"
-             "-0.50000\t0.25000\t0.12500\t-0.06250\t0.03125\t"
-             "0.50000\t-0.25000\t-0.12500\t0.06250\t-0.03125\t",
-             (int)getInt32(image + 87), (int)getInt32(image + 91));
+    const char *expected = "\n7\t1\t0\t50\t20211025\t-7\t"
+                           "520.50000\t521.25000\t320.75000\t240.12500\t"
+                           "1480.50000\t1479.25000\t960.50000\t540.75000\t"
+                           "0.01562\t-0.03125\t0.06250\t-25.50000\t0.25000\t1.75000\t"
+                           "-0.50000\t0.25000\t0.12500\t-0.06250\t0.03125\t"
+                           "0.50000\t-0.25000\t-0.12500\t0.06250\t-0.03125\t";
     char *text = readText(textPath);
     const int same = text != NULL && strcmp(text, expected) == 0;
     printf("[parse] %s: %s\n", textPath, same ? "one line, as expected" : "DIFFERS");
