@@ -15,16 +15,16 @@
 #include "temp_dir.h"
 #include "zuvo_calib_ext.h"
 
+using zuvo::test::error;
 using zuvo::test::fileExists;
 using zuvo::test::formatted;
+using zuvo::test::info;
 using zuvo::test::LogCapture;
 using zuvo::test::LogRecord;
 using zuvo::test::OwnedHandle;
-using zuvo::test::prefixed;
 using zuvo::test::readFile;
 using zuvo::test::referenceChecksum;
 using zuvo::test::TempDir;
-using zuvo::test::zuvoRecord;
 
 namespace {
 
@@ -42,16 +42,6 @@ constexpr const char kPrint[] = "Zuvo_Calib_ParseAndPrintCameraParams";
 constexpr const char kParse[] = "Zuvo_Calib_ParseCameraParams";
 constexpr const char kCheck[] = "DoCheckSum";
 constexpr const char kBlocks[] = "ParseCameraParams";
-
-LogRecord info(const char *name, int line, const std::string &text)
-{
-    return zuvoRecord(4, prefixed(name, line, text));
-}
-
-LogRecord error(const char *name, int line, const std::string &text)
-{
-    return zuvoRecord(6, prefixed(name, line, text));
-}
 
 char *chars(Bytes &b)
 {
@@ -239,7 +229,7 @@ TEST(CameraImagePack, ChecksumsDerivedByHand)
     r.stIntrinsicParamDC[2].fFx = 1000.0f;        // camera 2 is not part of the image
     ASSERT_EQ(s.pack(), 0);
     const Bytes b = s.handleBuffer();
-    // Header 3 + 2 + 0 + (0x80 + 0x02) + (0xE0 + 0x01) with 640 x 480, distance 50, fFx 191: 600.
+    // Header 3 + 1 + 0 + (0x80 + 0x02) + (0xE0 + 0x01) with 640 x 480, distance 50, fFx 191: 600.
     EXPECT_EQ(b[97], 600 % 255 + 1);
     EXPECT_EQ(b[182], 64 + 1);
     EXPECT_EQ(b[207], 319 % 255 + 1);
@@ -372,10 +362,6 @@ TEST(CameraImagePack, RefusalsLeaveBothBuffersUntouched)
             error(kPack, 91, "Zuvo_Calib_PackageCameraParams error: Error Code[-1]!\n"),
         };
     };
-    const auto with = [](std::vector<LogRecord> a, const std::vector<LogRecord> &b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
     const struct {
         const char *name;
         size_t handleSize;
@@ -436,13 +422,15 @@ TEST(CameraImagePack, RefusalsLeaveBothBuffersUntouched)
              s.handle.settings().m_iBoardDistanceNum = 3;
              return s.pack();
          },
-         with({enter, outputOk, sizes(5000, 4300), bufferOk}, packageRefused("[3] no in range of uiDistanceNum(0,2]"))},
+         std::vector<LogRecord>{enter, outputOk, sizes(5000, 4300), bufferOk} +
+             packageRefused("[3] no in range of uiDistanceNum(0,2]")},
         {"no distances", kHandleSize,
          [](PackScene &s) {
              s.handle.settings().m_iBoardDistanceNum = 0;
              return s.pack();
          },
-         with({enter, outputOk, sizes(5000, 4300), bufferOk}, packageRefused("[0] no in range of uiDistanceNum(0,0]"))},
+         std::vector<LogRecord>{enter, outputOk, sizes(5000, 4300), bufferOk} +
+             packageRefused("[0] no in range of uiDistanceNum(0,0]")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
