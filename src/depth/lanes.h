@@ -1,0 +1,195 @@
+// Fixed-width lanes for the per-pixel loops, and the one arctangent shared by scalars and lanes.
+#ifndef ZUVO_DEPTH_LANES_H
+#define ZUVO_DEPTH_LANES_H
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
+
+// GCC vector extensions on the baseline of both targets (SSE2, NEON); anything else runs the scalars.
+#if defined(__GNUC__) && (defined(__SSE2__) || defined(__ARM_NEON)) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(ZUVO_SCALAR_ONLY)
+#define ZUVO_LANES 1
+#else
+#define ZUVO_LANES 0
+#endif
+
+namespace zuvo::depth {
+
+// Lane-wise choice, written once for plain values and for lane vectors.
+template <class M, class T>
+inline T pick(M mask, T yes, T no)
+{
+    return mask ? yes : no;
+}
+
+inline std::int32_t to_i32(float v)
+{
+    return static_cast<std::int32_t>(v);
+}
+
+inline float to_f32(std::int32_t v)
+{
+    return static_cast<float>(v);
+}
+
+inline std::int32_t mask_of(bool b)
+{
+    return b ? -1 : 0;
+}
+
+#if ZUVO_LANES
+// One register of 32-bit lanes on both targets; wider types get split lane by lane on selects.
+constexpr int kLanes = 4;
+typedef std::int32_t i32x4 __attribute__((vector_size(16)));
+typedef float f32x4 __attribute__((vector_size(16)));
+typedef std::uint32_t u32x4 __attribute__((vector_size(16)));
+typedef std::int16_t i16x4 __attribute__((vector_size(8)));
+typedef std::int16_t i16x8 __attribute__((vector_size(16)));
+typedef std::uint16_t u16x8 __attribute__((vector_size(16)));
+
+inline i32x4 pick(i32x4 mask, i32x4 yes, i32x4 no)
+{
+    return (yes & mask) | (no & ~mask);
+}
+
+inline f32x4 pick(i32x4 mask, f32x4 yes, f32x4 no)
+{
+    return reinterpret_cast<f32x4>(pick(mask, reinterpret_cast<i32x4>(yes), reinterpret_cast<i32x4>(no)));
+}
+
+inline i32x4 mask_of(i32x4 m)
+{
+    return m;
+}
+
+// Truncation toward zero; callers keep the lanes inside the 32-bit range.
+inline i32x4 to_i32(f32x4 v)
+{
+    return __builtin_convertvector(v, i32x4);
+}
+
+inline f32x4 to_f32(i32x4 v)
+{
+    return __builtin_convertvector(v, f32x4);
+}
+
+inline i32x4 load_i16(const std::int16_t *p)
+{
+    i16x4 v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_convertvector(v, i32x4);
+}
+
+// Keeps the low 16 bits of every lane.
+inline void store_i16(std::int16_t *p, i32x4 v)
+{
+    const i16x4 narrow = __builtin_convertvector(v, i16x4);
+    std::memcpy(p, &narrow, sizeof narrow);
+}
+
+// Eight 16-bit values widened into two halves of four lanes.
+inline void load_i16x8(const std::int16_t *p, i32x4 &low, i32x4 &high)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    low = reinterpret_cast<i32x4>(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+    high = reinterpret_cast<i32x4>(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16));
+#else
+    const int16x8_t v = vld1q_s16(p);
+    low = reinterpret_cast<i32x4>(vmovl_s16(vget_low_s16(v)));
+    high = reinterpret_cast<i32x4>(vmovl_s16(vget_high_s16(v)));
+#endif
+}
+
+// Two halves narrowed into eight 16-bit values with signed saturation: callers pass only lanes
+// that fit 16 bits, for which saturation keeps exactly the value.
+inline void store_fitting_i16x8(std::int16_t *p, i32x4 low, i32x4 high)
+{
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p),
+                     _mm_packs_epi32(reinterpret_cast<__m128i>(low), reinterpret_cast<__m128i>(high)));
+#else
+    vst1q_s16(p, vcombine_s16(vqmovn_s32(reinterpret_cast<int32x4_t>(low)),
+                              vqmovn_s32(reinterpret_cast<int32x4_t>(high))));
+#endif
+}
+
+template <class T>
+inline T load(const void *p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class T>
+inline void store(void *p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+#endif
+
+// Low 16 bits read as signed, on 32-bit lanes.
+template <class I>
+inline I sign_low16(I v)
+{
+    return ((v & 0xFFFF) ^ 0x8000) - 0x8000;
+}
+
+template <class I>
+inline I magnitude(I v)
+{
+    const I sign = v >> 31;
+    return (v ^ sign) - sign;
+}
+
+// The polynomial arctangent in phase units: y and x hold 16-bit values in 32-bit lanes (I) and F
+// holds the matching float lanes. Every lane runs the scalar rule's operations in its order.
+template <class I, class F>
+inline I atan2_units(I y, I x)
+{
+    // The coefficients' bits fix the truncated result.
+    constexpr float kC1 = 0x1.45f8e6p+12f; // 5215.556, 0x45A2FC73
+    constexpr float kC2 = 0x1.b06b3ep+10f; // 1729.6757, 0x44D8359F
+    constexpr float kC3 = 0x1.ea95dcp+9f;  // 981.1708, 0x44754AEE
+    constexpr float kC4 = 0x1.fbab28p+8f;  // 507.66858, 0x43FDD594
+    constexpr float kC5 = -0x1.13656p+7f;  // -137.698, 0xC309B2B0
+
+    // Magnitudes in 32 bits, so that -32768 still gives a sensible angle.
+    const I ax = magnitude(x);
+    const I ay = magnitude(y);
+    const auto swapped = mask_of(ax < ay);
+    I mx = pick(swapped, ay, ax);
+    const I mn = pick(swapped, ax, ay);
+    // Only y = 0 gives mx = 0, and that answer is chosen below; 1 keeps the lane finite.
+    mx = pick(mask_of(mx == 0), mx + 1, mx);
+    const F r = to_f32(mn) / to_f32(mx);
+    const F g = r * r;
+    F t = g * kC5;
+    t = t + kC4;
+    t = t * g;
+    t = kC3 - t;
+    t = t * g;
+    t = kC2 - t;
+    t = t * g;
+    t = kC1 - t;
+    t = t * r;
+    const I a = to_i32(t);
+    I w = pick(swapped, 8192 - a, a);
+    const auto left = mask_of(x < 0);
+    w = pick(left, 16384 - w, w);
+    const I below = sign_low16(-32768 - w);
+    const I angle = pick(mask_of(y < 0), below, w);
+    const I zero = y - y;
+    return pick(mask_of(y == 0), pick(left, zero + 16384, zero), angle);
+}
+
+} // namespace zuvo::depth
+
+#endif // ZUVO_DEPTH_LANES_H
