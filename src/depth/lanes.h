@@ -120,6 +120,79 @@ inline void store_fitting_i16x8(std::int16_t *p, i32x4 low, i32x4 high)
 #endif
 }
 
+inline u16x8 max_u16x8(u16x8 a, u16x8 b)
+{
+#if defined(__SSE2__)
+    // b + (a - b saturated at 0): SSE2 has no unsigned 16-bit maximum.
+    const __m128i vb = reinterpret_cast<__m128i>(b);
+    return reinterpret_cast<u16x8>(_mm_adds_epu16(_mm_subs_epu16(reinterpret_cast<__m128i>(a), vb), vb));
+#else
+    return reinterpret_cast<u16x8>(vmaxq_u16(reinterpret_cast<uint16x8_t>(a), reinterpret_cast<uint16x8_t>(b)));
+#endif
+}
+
+inline u16x8 min_u16x8(u16x8 a, u16x8 b)
+{
+#if defined(__SSE2__)
+    // a - (a - b saturated at 0).
+    const __m128i va = reinterpret_cast<__m128i>(a);
+    return reinterpret_cast<u16x8>(_mm_sub_epi16(va, _mm_subs_epu16(va, reinterpret_cast<__m128i>(b))));
+#else
+    return reinterpret_cast<u16x8>(vminq_u16(reinterpret_cast<uint16x8_t>(a), reinterpret_cast<uint16x8_t>(b)));
+#endif
+}
+
+typedef std::uint64_t u64x2 __attribute__((vector_size(16)));
+
+// Eight 16-bit values added into four 32-bit lanes and their squares into two 64-bit lanes.
+inline void add_values_and_squares(u16x8 v, u32x4 &sums, u64x2 &squares)
+{
+#if defined(__SSE2__)
+    const __m128i x = reinterpret_cast<__m128i>(v);
+    const __m128i low = _mm_unpacklo_epi16(x, _mm_setzero_si128());
+    const __m128i high = _mm_unpackhi_epi16(x, _mm_setzero_si128());
+    sums += reinterpret_cast<u32x4>(_mm_add_epi32(low, high));
+    const __m128i lowOdd = _mm_srli_epi64(low, 32);
+    const __m128i highOdd = _mm_srli_epi64(high, 32);
+    const __m128i even = _mm_add_epi64(_mm_mul_epu32(low, low), _mm_mul_epu32(high, high));
+    const __m128i odd = _mm_add_epi64(_mm_mul_epu32(lowOdd, lowOdd), _mm_mul_epu32(highOdd, highOdd));
+    squares += reinterpret_cast<u64x2>(_mm_add_epi64(even, odd));
+#else
+    const uint16x8_t x = reinterpret_cast<uint16x8_t>(v);
+    sums += reinterpret_cast<u32x4>(vaddl_u16(vget_low_u16(x), vget_high_u16(x)));
+    const uint32x4_t low = vmovl_u16(vget_low_u16(x));
+    const uint32x4_t high = vmovl_u16(vget_high_u16(x));
+    uint64x2_t sq = vmull_u32(vget_low_u32(low), vget_low_u32(low));
+    sq = vmlal_u32(sq, vget_high_u32(low), vget_high_u32(low));
+    sq = vmlal_u32(sq, vget_low_u32(high), vget_low_u32(high));
+    sq = vmlal_u32(sq, vget_high_u32(high), vget_high_u32(high));
+    squares += reinterpret_cast<u64x2>(sq);
+#endif
+}
+
+// Sum of sixteen bytes as unsigned values.
+inline std::uint64_t byte_sum_16(const std::uint8_t *p)
+{
+#if defined(__SSE2__)
+    const __m128i sums = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), _mm_setzero_si128());
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+           static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+#else
+    return vaddlvq_u8(vld1q_u8(p));
+#endif
+}
+
+// Eight 16-bit lanes narrowed to bytes; callers pass only lanes of 0..255.
+inline void store_fitting_u8x8(std::uint8_t *p, u16x8 v)
+{
+#if defined(__SSE2__)
+    const __m128i packed = _mm_packus_epi16(reinterpret_cast<__m128i>(v), _mm_setzero_si128());
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(p), packed);
+#else
+    vst1_u8(p, vmovn_u16(reinterpret_cast<uint16x8_t>(v)));
+#endif
+}
+
 template <class T>
 inline T load(const void *p)
 {
