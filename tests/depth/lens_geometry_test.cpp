@@ -243,6 +243,37 @@ TEST(GradientMap, EqualsTheSinglePrecisionSequenceBitForBit)
         ASSERT_EQ(map[p], expected[p]) << "640x480 pixel " << p;
 }
 
+// Widths around the lane and column-block sizes, so that every split of a row is taken.
+TEST(GradientMap, EveryRowSplitGivesTheSinglePrecisionSequence)
+{
+    float c[21];
+    for (int k = 0; k < 21; ++k)
+        c[k] = 0.37f * static_cast<float>((k * 3) % 7 - 3) / static_cast<float>(k / 2 + 1) - 0.021f * k;
+    for (std::uint64_t width : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 65u, 129u, 641u}) {
+        const std::uint64_t height = 5;
+        const auto map = gradient_map(c, width, height);
+        const auto expected = gradient_reference(c, width, height);
+        for (std::uint64_t p = 0; p < width * height; ++p)
+            ASSERT_EQ(map[p], expected[p]) << width << "x" << height << " pixel " << p;
+    }
+}
+
+// The saturation and not-a-number rules in every lane: a constant term alone decides the value.
+TEST(GradientMap, SaturationAndNotANumberInEveryLane)
+{
+    const float constants[] = {std::nanf(""),   INFINITY,        -INFINITY,      1e30f,          -1e30f,
+                               411774.03f,      411774.1f,       -411774.1f,     -411774.03f,    0.0f,
+                               -0.0f,           9.587e-5f,       -9.587e-5f,     6.28f,          -6.28f};
+    for (float c0 : constants) {
+        float c[21] = {c0};
+        const std::uint64_t width = 17, height = 3;
+        const auto map = gradient_map(c, width, height);
+        const auto expected = gradient_reference(c, width, height);
+        for (std::uint64_t p = 0; p < width * height; ++p)
+            ASSERT_EQ(map[p], expected[p]) << "c0 " << c0 << " pixel " << p;
+    }
+}
+
 TEST(GradientMap, LargeValuesWrapOrSaturateTo32Bits)
 {
     struct Case {
