@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite twice:
-# a release build, and a build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# a release build, and a build under AddressSanitizer and UndefinedBehaviorSanitizer; then a
+# smoke run of the benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,3 +14,4 @@ for preset in release asan-ubsan; do
   cmake --build --preset "${preset}" -j "${jobs}"
   ctest --preset "${preset}" -j "${jobs}"
 done
+./tools/run-bench.sh
