@@ -34,12 +34,14 @@ bool overlaps(const void *a, const void *b, std::uint64_t bytes)
     return pa < pb + bytes && pb < pa + bytes;
 }
 
+#if ZUVO_LANES
 // Lanes read a block before writing it, which equals the element-wise order only when the output
 // is the input itself or lies apart from it.
 bool lanes_keep_order(const void *input, const void *output, std::uint64_t bytes)
 {
     return input == output || !overlaps(input, output, bytes);
 }
+#endif
 
 using namespace zuvo::depth;
 

@@ -2,6 +2,7 @@
 #ifndef ZUVO_DEPTH_LANES_H
 #define ZUVO_DEPTH_LANES_H
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -36,6 +37,11 @@ inline std::int32_t to_i32(float v)
 inline float to_f32(std::int32_t v)
 {
     return static_cast<float>(v);
+}
+
+inline double square_root(double v)
+{
+    return std::sqrt(v);
 }
 
 inline std::int32_t mask_of(bool b)
@@ -143,6 +149,28 @@ inline u16x8 min_u16x8(u16x8 a, u16x8 b)
 }
 
 typedef std::uint64_t u64x2 __attribute__((vector_size(16)));
+typedef double f64x2 __attribute__((vector_size(16)));
+typedef std::int64_t i64x2 __attribute__((vector_size(16)));
+
+inline f64x2 pick(i64x2 mask, f64x2 yes, f64x2 no)
+{
+    return reinterpret_cast<f64x2>((reinterpret_cast<i64x2>(yes) & mask) | (reinterpret_cast<i64x2>(no) & ~mask));
+}
+
+inline bool any(i64x2 mask)
+{
+    return (mask[0] | mask[1]) != 0;
+}
+
+// Correctly rounded in each lane, as the scalar square root.
+inline f64x2 square_root(f64x2 v)
+{
+#if defined(__SSE2__)
+    return reinterpret_cast<f64x2>(_mm_sqrt_pd(reinterpret_cast<__m128d>(v)));
+#else
+    return reinterpret_cast<f64x2>(vsqrtq_f64(reinterpret_cast<float64x2_t>(v)));
+#endif
+}
 
 // Eight 16-bit values added into four 32-bit lanes and their squares into two 64-bit lanes.
 inline void add_values_and_squares(u16x8 v, u32x4 &sums, u64x2 &squares)

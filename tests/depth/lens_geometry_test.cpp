@@ -457,6 +457,36 @@ TEST(Undistortion, EqualsTheDoublePrecisionSolveBitForBit)
     EXPECT_GT(paths.exhausted, 0);
 }
 
+// Pixels solved side by side finish at different iterations; each must still end where its own
+// solve does, at every row length (tails included) and on the full frame.
+TEST(Undistortion, EveryGridEqualsThePixelByPixelSolve)
+{
+    const std::array<float, 11> lenses[] = {
+        intrinsics(522.37f, 521.84f, 318.62f, 242.15f, -0.1764f, 0.0912f, -0.0215f, 0.00113f, -0.00071f),
+        intrinsics(217.0f, 231.0f, 302.0f, 229.0f, -0.62f, 0.41f, -0.17f, 0.031f, -0.027f),
+    };
+    const std::pair<std::uint64_t, std::uint64_t> sizes[] = {{640, 480}, {64, 48}, {1, 3}, {2, 3}, {3, 2},
+                                                             {5, 2},     {7, 2},   {9, 1}, {641, 1}};
+    for (const auto &k : lenses) {
+        SolvePaths paths;
+        for (auto [width, height] : sizes) {
+            const auto out = undistort(k, width, height);
+            for (std::uint64_t r = 0; r < height; ++r) {
+                for (std::uint64_t q = 0; q < width; ++q) {
+                    const std::size_t p = r * width + q;
+                    const auto expected =
+                        undistort_reference(k, static_cast<double>(q), static_cast<double>(r), paths);
+                    ASSERT_EQ(out[2 * p], expected.first) << width << "x" << height << " fx " << k[2] << " row " << r
+                                                          << " column " << q;
+                    ASSERT_EQ(out[2 * p + 1], expected.second)
+                        << width << "x" << height << " fx " << k[2] << " row " << r << " column " << q;
+                }
+            }
+        }
+        EXPECT_GT(paths.rejected, 0) << "fx " << k[2];
+    }
+}
+
 TEST(Undistortion, ZeroFocalLengthGivesNoFinitePoint)
 {
     const auto out = undistort(intrinsics(0.0f, 300.0f, 1.0f, 1.0f, -0.1f), 3, 2);
