@@ -78,16 +78,13 @@ void raw_to_iq(const std::uint8_t *const frames[4], std::int16_t *i_out, std::in
             for (int k = 0; k < 4; ++k)
                 w[k] = load<u32x4>(frames[k] + 4 * (i + kLanes * half));
             const u32x4 flags = (w[0] | w[1] | w[2] | w[3]) & kSaturatedWords;
-            i32x4 a[4];
-            i32x4 b[4];
-            for (int k = 0; k < 4; ++k) {
-                a[k] = reinterpret_cast<i32x4>(w[k] & kTapValue);
-                b[k] = reinterpret_cast<i32x4>((w[k] >> 16) & kTapValue);
-            }
+            i32x4 d[4];
+            for (int k = 0; k < 4; ++k)
+                d[k] = tap_difference(w[k]);
             const i32x4 saturated = reinterpret_cast<i32x4>(flags != 0);
-            const i32x4 full = a[0] - a[0] + IQ_SATURATED;
-            iq[0][half] = pick(saturated, full, (a[0] - b[0]) - (a[2] - b[2]));
-            iq[1][half] = pick(saturated, full, (a[1] - b[1]) - (a[3] - b[3]));
+            const i32x4 full = i32x4{} + IQ_SATURATED;
+            iq[0][half] = pick(saturated, full, d[0] - d[2]);
+            iq[1][half] = pick(saturated, full, d[1] - d[3]);
         }
         // Every lane lies in -4094..4094 or is 32767, so the narrowing keeps it exactly.
         store_fitting_i16x8(i_out + i, iq[0][0], iq[0][1]);

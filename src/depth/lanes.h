@@ -126,6 +126,18 @@ inline void store_fitting_i16x8(std::int16_t *p, i32x4 low, i32x4 high)
 #endif
 }
 
+// A - B of a pixel's two 11-bit taps, the pixel one little-endian 32-bit word (A low, B high).
+inline i32x4 tap_difference(u32x4 w)
+{
+    const u32x4 taps = w & 0x07FF07FFu;
+#if defined(__SSE2__)
+    // Both taps fit signed 16 bits: one multiply-add forms A * 1 + B * -1 exactly.
+    return reinterpret_cast<i32x4>(_mm_madd_epi16(reinterpret_cast<__m128i>(taps), _mm_set1_epi32(0xFFFF0001)));
+#else
+    return reinterpret_cast<i32x4>(taps & 0x07FFu) - reinterpret_cast<i32x4>(taps >> 16);
+#endif
+}
+
 inline u16x8 max_u16x8(u16x8 a, u16x8 b)
 {
 #if defined(__SSE2__)
