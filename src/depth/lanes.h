@@ -279,9 +279,10 @@ inline I atan2_units(I y, I x)
     const I ay = magnitude(y);
     const auto swapped = mask_of(ax < ay);
     I mx = pick(swapped, ay, ax);
-    const I mn = pick(swapped, ax, ay);
-    // Only y = 0 gives mx = 0, and that answer is chosen below; 1 keeps the lane finite.
-    mx = pick(mask_of(mx == 0), mx + 1, mx);
+    const I mn = (ax + ay) - mx;
+    // Only y = 0 gives mx = 0; with 1 in its place r is 0 and the steps below give that case's
+    // answer too (0, or 16384 for x < 0).
+    mx = mx - mask_of(mx == 0);
     const F r = to_f32(mn) / to_f32(mx);
     const F g = r * r;
     F t = g * kC5;
@@ -298,9 +299,7 @@ inline I atan2_units(I y, I x)
     const auto left = mask_of(x < 0);
     w = pick(left, 16384 - w, w);
     const I below = sign_low16(-32768 - w);
-    const I angle = pick(mask_of(y < 0), below, w);
-    const I zero = y - y;
-    return pick(mask_of(y == 0), pick(left, zero + 16384, zero), angle);
+    return pick(mask_of(y < 0), below, w);
 }
 
 } // namespace zuvo::depth
