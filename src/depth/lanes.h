@@ -8,12 +8,13 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#elif defined(__ARM_NEON)
+#elif defined(__ARM_NEON) && defined(__aarch64__)
 #include <arm_neon.h>
 #endif
 
-// GCC vector extensions on the baseline of both targets (SSE2, NEON); anything else runs the scalars.
-#if defined(__GNUC__) && (defined(__SSE2__) || defined(__ARM_NEON)) && \
+// GCC vector extensions on the baseline of both targets (SSE2 on x86-64, NEON on AArch64), with
+// a few of their intrinsics; anything else runs the scalars.
+#if defined(__GNUC__) && (defined(__SSE2__) || (defined(__ARM_NEON) && defined(__aarch64__))) && \
     __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(ZUVO_SCALAR_ONLY)
 #define ZUVO_LANES 1
 #else
@@ -55,7 +56,6 @@ constexpr int kLanes = 4;
 typedef std::int32_t i32x4 __attribute__((vector_size(16)));
 typedef float f32x4 __attribute__((vector_size(16)));
 typedef std::uint32_t u32x4 __attribute__((vector_size(16)));
-typedef std::int16_t i16x4 __attribute__((vector_size(8)));
 typedef std::int16_t i16x8 __attribute__((vector_size(16)));
 typedef std::uint16_t u16x8 __attribute__((vector_size(16)));
 
@@ -83,20 +83,6 @@ inline i32x4 to_i32(f32x4 v)
 inline f32x4 to_f32(i32x4 v)
 {
     return __builtin_convertvector(v, f32x4);
-}
-
-inline i32x4 load_i16(const std::int16_t *p)
-{
-    i16x4 v;
-    std::memcpy(&v, p, sizeof v);
-    return __builtin_convertvector(v, i32x4);
-}
-
-// Keeps the low 16 bits of every lane.
-inline void store_i16(std::int16_t *p, i32x4 v)
-{
-    const i16x4 narrow = __builtin_convertvector(v, i16x4);
-    std::memcpy(p, &narrow, sizeof narrow);
 }
 
 // Eight 16-bit values widened into two halves of four lanes.
@@ -131,8 +117,9 @@ inline i32x4 tap_difference(u32x4 w)
 {
     const u32x4 taps = w & 0x07FF07FFu;
 #if defined(__SSE2__)
-    // Both taps fit signed 16 bits: one multiply-add forms A * 1 + B * -1 exactly.
-    return reinterpret_cast<i32x4>(_mm_madd_epi16(reinterpret_cast<__m128i>(taps), _mm_set1_epi32(0xFFFF0001)));
+    // Both taps fit signed 16 bits: one multiply-add forms A * 1 + B * -1 exactly (-65535 is the
+    // pair of 16-bit factors 1 low, -1 high).
+    return reinterpret_cast<i32x4>(_mm_madd_epi16(reinterpret_cast<__m128i>(taps), _mm_set1_epi32(-65535)));
 #else
     return reinterpret_cast<i32x4>(taps & 0x07FFu) - reinterpret_cast<i32x4>(taps >> 16);
 #endif
