@@ -1,6 +1,7 @@
 // Per-pixel kernels of the depth pipeline: raw taps to I/Q, I/Q to phase, and phase corrections.
 #include "zuvo_depth.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,23 +46,42 @@ bool lanes_keep_order(const void *input, const void *output, std::uint64_t bytes
 
 using namespace zuvo::depth;
 
-// The phase rule of one pixel, on plain values or on lanes.
-template <class I>
-inline void phase_and_confidence(I i, I q, I threshold, I &phase, I &confidence)
+// The phase rule of one pixel.
+inline void phase_and_confidence(std::int32_t i, std::int32_t q, std::int32_t threshold, std::int32_t &phase,
+                                 std::int32_t &confidence)
 {
-    using F = decltype(to_f32(i));
-    const auto flagged = mask_of((i == IQ_FLAGGED_INPUT) | (q == IQ_FLAGGED_INPUT));
-    const auto saturated = mask_of((i == IQ_SATURATED) | (q == IQ_SATURATED));
-    I c = magnitude(i) + magnitude(q);
-    c = pick(mask_of(c > 32767), c - c + 32767, c);
+    const bool flagged = i == IQ_FLAGGED_INPUT || q == IQ_FLAGGED_INPUT;
+    const bool saturated = i == IQ_SATURATED || q == IQ_SATURATED;
+    const std::int32_t c = std::min(magnitude(i) + magnitude(q), 32767);
     // atan2 measures (I, Q); the sensor's phase runs the other way round.
-    const I measured = (-atan2_units<I, F>(q, i)) & PHASE_MASK;
-    const I zero = c - c;
-    phase = pick(mask_of(c < threshold), zero + PHASE_CODE_LOW_AMPLITUDE, measured);
-    phase = pick(saturated, zero + PHASE_CODE_SATURATED, phase);
-    phase = pick(flagged, zero + PHASE_CODE_FLAGGED_INPUT, phase);
-    confidence = pick(mask_of(flagged | saturated), zero, c);
+    const std::int32_t measured = (-atan2_units<std::int32_t, std::int32_t, float>(q, i)) & PHASE_MASK;
+    phase = flagged ? PHASE_CODE_FLAGGED_INPUT
+            : saturated ? PHASE_CODE_SATURATED
+            : c < threshold ? PHASE_CODE_LOW_AMPLITUDE
+                            : measured;
+    confidence = flagged || saturated ? 0 : c;
 }
+
+#if ZUVO_LANES
+// The same rule on eight pixels in 16-bit lanes; the magnitudes' sum wraps only when both are
+// 32768, and is clamped then as above 32767.
+inline void phase_and_confidence(i16x8 i, i16x8 q, i16x8 threshold, i16x8 &phase, i16x8 &confidence)
+{
+    const i16x8 flagged = (i == IQ_FLAGGED_INPUT) | (q == IQ_FLAGGED_INPUT);
+    const i16x8 saturated = (i == IQ_SATURATED) | (q == IQ_SATURATED);
+    const u16x8 ai = magnitude_of(i);
+    const u16x8 aq = magnitude_of(q);
+    const u16x8 sum = ai + aq;
+    const i16x8 over = (reinterpret_cast<i16x8>(sum) < 0) | ((ai == 0x8000) & (aq == 0x8000));
+    const i16x8 c = pick(over, i16x8{} + 32767, reinterpret_cast<i16x8>(sum));
+    const u16x8 angle = reinterpret_cast<u16x8>(atan2_units<i16x8, u16x8, f32x8p>(q, i));
+    const i16x8 measured = reinterpret_cast<i16x8>((u16x8{} - angle) & PHASE_MASK);
+    phase = pick(c < threshold, i16x8{} + PHASE_CODE_LOW_AMPLITUDE, measured);
+    phase = pick(saturated, i16x8{} + PHASE_CODE_SATURATED, phase);
+    phase = pick(flagged, i16x8{} + PHASE_CODE_FLAGGED_INPUT, phase);
+    confidence = pick(flagged | saturated, i16x8{}, c);
+}
+#endif
 
 } // namespace
 
@@ -119,7 +139,7 @@ void raw_to_iq(const std::uint8_t *const frames[4], std::int16_t *i_out, std::in
 
 std::int16_t atan2_tonc(std::int16_t y, std::int16_t x)
 {
-    return static_cast<std::int16_t>(atan2_units<std::int32_t, float>(y, x));
+    return static_cast<std::int16_t>(atan2_units<std::int32_t, std::int32_t, float>(y, x));
 }
 
 void i_and_q_to_phase_and_confidence(const std::int16_t *i_in, const std::int16_t *q_in, std::int16_t *phase,
@@ -132,22 +152,18 @@ void i_and_q_to_phase_and_confidence(const std::int16_t *i_in, const std::int16_
     if (lanes_keep_order(i_in, phase, bytes) && lanes_keep_order(i_in, confidence, bytes) &&
         lanes_keep_order(q_in, phase, bytes) && lanes_keep_order(q_in, confidence, bytes) &&
         !overlaps(phase, confidence, bytes)) {
-        const i32x4 limit = i32x4{} + threshold;
-        for (; k + 2 * kLanes <= n; k += 2 * kLanes) {
-            i32x4 i[2], q[2], p[2], c[2];
-            load_i16x8(i_in + k, i[0], i[1]);
-            load_i16x8(q_in + k, q[0], q[1]);
-            for (int half = 0; half < 2; ++half)
-                phase_and_confidence(i[half], q[half], limit, p[half], c[half]);
-            // Phases, codes and confidences all fit 16 bits.
-            store_fitting_i16x8(phase + k, p[0], p[1]);
-            store_fitting_i16x8(confidence + k, c[0], c[1]);
+        const i16x8 limit = i16x8{} + threshold;
+        for (; k + 8 <= n; k += 8) {
+            i16x8 p, c;
+            phase_and_confidence(load<i16x8>(i_in + k), load<i16x8>(q_in + k), limit, p, c);
+            store(phase + k, p);
+            store(confidence + k, c);
         }
     }
 #endif
     for (; k < n; ++k) {
         std::int32_t p, c;
-        phase_and_confidence<std::int32_t>(i_in[k], q_in[k], threshold, p, c);
+        phase_and_confidence(i_in[k], q_in[k], threshold, p, c);
         phase[k] = static_cast<std::int16_t>(p);
         confidence[k] = static_cast<std::int16_t>(c);
     }

@@ -30,11 +30,6 @@ inline T pick(M mask, T yes, T no)
     return mask ? yes : no;
 }
 
-inline std::int32_t to_i32(float v)
-{
-    return static_cast<std::int32_t>(v);
-}
-
 inline float to_f32(std::int32_t v)
 {
     return static_cast<float>(v);
@@ -67,11 +62,6 @@ inline i32x4 pick(i32x4 mask, i32x4 yes, i32x4 no)
 inline f32x4 pick(i32x4 mask, f32x4 yes, f32x4 no)
 {
     return reinterpret_cast<f32x4>(pick(mask, reinterpret_cast<i32x4>(yes), reinterpret_cast<i32x4>(no)));
-}
-
-inline i32x4 mask_of(i32x4 m)
-{
-    return m;
 }
 
 // Truncation toward zero; callers keep the lanes inside the 32-bit range.
@@ -249,10 +239,100 @@ inline I magnitude(I v)
     return (v ^ sign) - sign;
 }
 
-// The polynomial arctangent in phase units: y and x hold 16-bit values in 32-bit lanes (I) and F
-// holds the matching float lanes. Every lane runs the scalar rule's operations in its order.
-template <class I, class F>
-inline I atan2_units(I y, I x)
+// Scalar forms of the arctangent's steps; the 16-bit lanes below have their own.
+inline std::int32_t magnitude_of(std::int32_t v)
+{
+    return magnitude(v);
+}
+
+// 1 in place of 0.
+inline std::int32_t nonzero(std::int32_t v)
+{
+    return v - mask_of(v == 0);
+}
+
+// -32768 - w kept to its low 16 bits, read as signed.
+inline std::int32_t turn_below(std::int32_t w)
+{
+    return sign_low16(-32768 - w);
+}
+
+#if ZUVO_LANES
+inline i16x8 mask_of(i16x8 m)
+{
+    return m;
+}
+
+template <class T>
+inline T pick(i16x8 mask, T yes, T no)
+{
+    const T m = reinterpret_cast<T>(mask);
+    return (yes & m) | (no & ~m);
+}
+
+// Magnitudes of 16-bit values in unsigned lanes, where 32768 fits.
+inline u16x8 magnitude_of(i16x8 v)
+{
+    const u16x8 sign = reinterpret_cast<u16x8>(v >> 15);
+    return (reinterpret_cast<u16x8>(v) ^ sign) - sign;
+}
+
+inline u16x8 nonzero(u16x8 v)
+{
+    return v - reinterpret_cast<u16x8>(v == 0);
+}
+
+inline i16x8 turn_below(i16x8 w)
+{
+    return reinterpret_cast<i16x8>((u16x8{} + 0x8000) - reinterpret_cast<u16x8>(w));
+}
+
+// Eight float lanes as two registers, for values that come from eight 16-bit lanes.
+struct f32x8p {
+    f32x4 low, high;
+};
+inline f32x8p operator*(f32x8p a, f32x8p b) { return {a.low * b.low, a.high * b.high}; }
+inline f32x8p operator/(f32x8p a, f32x8p b) { return {a.low / b.low, a.high / b.high}; }
+inline f32x8p operator*(f32x8p a, float b) { return {a.low * b, a.high * b}; }
+inline f32x8p operator+(f32x8p a, float b) { return {a.low + b, a.high + b}; }
+inline f32x8p operator-(float a, f32x8p b) { return {a - b.low, a - b.high}; }
+
+inline f32x8p to_f32(u16x8 v)
+{
+#if defined(__SSE2__)
+    const __m128i x = reinterpret_cast<__m128i>(v);
+    return {_mm_cvtepi32_ps(_mm_unpacklo_epi16(x, _mm_setzero_si128())),
+            _mm_cvtepi32_ps(_mm_unpackhi_epi16(x, _mm_setzero_si128()))};
+#else
+    const uint16x8_t x = reinterpret_cast<uint16x8_t>(v);
+    return {vcvtq_f32_u32(vmovl_u16(vget_low_u16(x))), vcvtq_f32_u32(vmovl_u16(vget_high_u16(x)))};
+#endif
+}
+
+// Truncation toward zero into 16-bit lanes; callers pass only values that fit 16 bits.
+inline i16x8 truncated(f32x8p v)
+{
+    const i32x4 low = __builtin_convertvector(v.low, i32x4);
+    const i32x4 high = __builtin_convertvector(v.high, i32x4);
+#if defined(__SSE2__)
+    return reinterpret_cast<i16x8>(_mm_packs_epi32(reinterpret_cast<__m128i>(low), reinterpret_cast<__m128i>(high)));
+#else
+    return reinterpret_cast<i16x8>(
+        vcombine_s16(vqmovn_s32(reinterpret_cast<int32x4_t>(low)), vqmovn_s32(reinterpret_cast<int32x4_t>(high))));
+#endif
+}
+#endif
+
+inline std::int32_t truncated(float v)
+{
+    return static_cast<std::int32_t>(v);
+}
+
+// The polynomial arctangent in phase units, for one pair (S = int32, U = int32, F = float) or
+// eight (S = i16x8, U = u16x8, F = f32x8p): S holds the signed 16-bit inputs and the angle, U
+// the magnitudes (32768 included), F the floats. Every lane runs the scalar operations in order.
+template <class S, class U, class F>
+inline S atan2_units(S y, S x)
 {
     // The coefficients' bits fix the truncated result.
     constexpr float kC1 = 0x1.45f8e6p+12f; // 5215.556, 0x45A2FC73
@@ -261,15 +341,14 @@ inline I atan2_units(I y, I x)
     constexpr float kC4 = 0x1.fbab28p+8f;  // 507.66858, 0x43FDD594
     constexpr float kC5 = -0x1.13656p+7f;  // -137.698, 0xC309B2B0
 
-    // Magnitudes in 32 bits, so that -32768 still gives a sensible angle.
-    const I ax = magnitude(x);
-    const I ay = magnitude(y);
+    const U ax = magnitude_of(x);
+    const U ay = magnitude_of(y);
     const auto swapped = mask_of(ax < ay);
-    I mx = pick(swapped, ay, ax);
-    const I mn = (ax + ay) - mx;
+    U mx = pick(swapped, ay, ax);
+    const U mn = (ax + ay) - mx;
     // Only y = 0 gives mx = 0; with 1 in its place r is 0 and the steps below give that case's
     // answer too (0, or 16384 for x < 0).
-    mx = mx - mask_of(mx == 0);
+    mx = nonzero(mx);
     const F r = to_f32(mn) / to_f32(mx);
     const F g = r * r;
     F t = g * kC5;
@@ -281,12 +360,12 @@ inline I atan2_units(I y, I x)
     t = t * g;
     t = kC1 - t;
     t = t * r;
-    const I a = to_i32(t);
-    I w = pick(swapped, 8192 - a, a);
+    // r is at most 1, so a lies in 0..8193.
+    const S a = truncated(t);
+    S w = pick(swapped, 8192 - a, a);
     const auto left = mask_of(x < 0);
     w = pick(left, 16384 - w, w);
-    const I below = sign_low16(-32768 - w);
-    return pick(mask_of(y < 0), below, w);
+    return pick(mask_of(y < 0), turn_below(w), w);
 }
 
 } // namespace zuvo::depth
