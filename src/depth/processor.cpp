@@ -1,0 +1,458 @@
+// The single-frequency processor: configuration tables, and per frame the phase corrections,
+// radial distance and vertices in millimetres, with the debug files of every stage.
+#include "zuvo_processor.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "depth/phase_arith.h"
+#include "depth/processor_rules.h"
+#include "zuvo_depth.h"
+#include "zuvo_dump.h"
+
+// The host may allocate the object itself, so the member layout is pinned too.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(processor, outputs) == 8, "processor layout");
+static_assert(offsetof(processor, work) == 16, "processor layout");
+static_assert(sizeof(processor) == 24, "processor layout");
+static_assert(offsetof(single_frequency_processor, planes) == 24, "processor layout");
+static_assert(offsetof(single_frequency_processor, plane0) == 48, "processor layout");
+static_assert(offsetof(single_frequency_processor, plane1) == 56, "processor layout");
+static_assert(offsetof(single_frequency_processor, phase_plane) == 64, "processor layout");
+static_assert(offsetof(single_frequency_processor, radial_plane) == 72, "processor layout");
+static_assert(offsetof(single_frequency_processor, plane2) == 80, "processor layout");
+static_assert(offsetof(single_frequency_processor, plane5) == 88, "processor layout");
+static_assert(offsetof(single_frequency_processor, plane6) == 96, "processor layout");
+static_assert(offsetof(single_frequency_processor, vertices_mm) == 104, "processor layout");
+static_assert(offsetof(single_frequency_processor, vertices) == 128, "processor layout");
+static_assert(offsetof(single_frequency_processor, scratch0) == 152, "processor layout");
+static_assert(offsetof(single_frequency_processor, scratch1) == 176, "processor layout");
+static_assert(offsetof(single_frequency_processor, sin_table) == 200, "processor layout");
+static_assert(offsetof(single_frequency_processor, cos_table) == 224, "processor layout");
+static_assert(offsetof(single_frequency_processor, ray_factors) == 248, "processor layout");
+static_assert(offsetof(single_frequency_processor, cyclic_lut) == 272, "processor layout");
+static_assert(offsetof(single_frequency_processor, gradient_map) == 296, "processor layout");
+static_assert(sizeof(single_frequency_processor) == 320, "processor layout");
+#pragma GCC diagnostic pop
+
+namespace {
+
+namespace rules = zuvo::depth::processor_rules;
+
+constexpr std::size_t kCyclicCoefficients = 24;
+constexpr std::size_t kGradientCoefficients = 21;
+constexpr int kPlanes = 7;
+constexpr float kTrigStep = zuvo::depth::kRadianPerPhase;
+
+// Far beyond any memory, and small enough that no size below overflows or exceeds max_size().
+constexpr std::uint64_t kMaxPixels = static_cast<std::uint64_t>(PTRDIFF_MAX) / 64;
+
+const char kMessageSuccess[] = "success";
+const char kMessageNotConfigured[] = "processor not configured";
+const char kMessageOtherSize[] = "pixel count differs from the configured one";
+const char kMessageNoImage[] = "no phase image";
+const char kMessageNegativeSize[] = "negative width or height";
+
+// A file that cannot be written is skipped; a length beyond the dump's range is too.
+void dump(const char *name, const void *data, std::uint64_t bytes)
+{
+    if (bytes > UINT_MAX)
+        return;
+    saveBuffToFile(name, static_cast<const unsigned char *>(data), static_cast<unsigned int>(bytes));
+}
+
+void report(core_error_details_t *error, std::int32_t code, const char *message)
+{
+    if (error != nullptr) {
+        error->code = code;
+        error->message = message;
+    }
+}
+
+// Set 0 of a coefficient sequence, its missing values counted as zero.
+template <std::size_t N> std::array<float, N> first_set(const std::vector<std::vector<float>> &sets)
+{
+    std::array<float, N> values{};
+    if (!sets.empty()) {
+        const std::vector<float> &set = sets.front();
+        std::copy_n(set.begin(), std::min(set.size(), N), values.begin());
+    }
+    return values;
+}
+
+plane_span span(std::int16_t *data, std::uint64_t n)
+{
+    return plane_span{data, n};
+}
+
+} // namespace
+
+processor::~processor() = default;
+
+single_frequency_processor::single_frequency_processor() : sin_table(IQ_TABLE_SIZE, 0.0f), cos_table(IQ_TABLE_SIZE, 0.0f)
+{
+}
+
+single_frequency_processor::~single_frequency_processor() = default;
+
+bool single_frequency_processor::configure(const configuration_data &configuration, const calibration_data &calibration,
+                                           const std::array<float, 11> &intrinsics, core_error_details_t *error)
+{
+    if (configuration.width < 0 || configuration.height < 0) {
+        report(error, -1, kMessageNegativeSize);
+        return false;
+    }
+    const std::uint64_t width = static_cast<std::uint64_t>(configuration.width);
+    const std::uint64_t height = static_cast<std::uint64_t>(configuration.height);
+    const std::uint64_t n = width * height;
+    if (n > kMaxPixels)
+        throw std::bad_alloc();
+
+    try {
+        planes.resize(kPlanes * n);
+        std::int16_t *base = planes.data();
+        plane0 = base;
+        plane1 = base + n;
+        plane2 = base + 2 * n;
+        phase_plane = base + 3 * n;
+        radial_plane = base + 4 * n;
+        plane5 = base + 5 * n;
+        plane6 = base + 6 * n;
+        vertices_mm.resize(3 * n);
+        vertices.resize(3 * n);
+        scratch0.assign(n, 0.0f);
+        scratch1.assign(n, 0.0f);
+        if (n > 0)
+            std::fill(plane5, plane5 + 2 * n, std::int16_t{0});
+
+        std::unique_ptr<output_views> out(new output_views{
+            span(plane2, n), span(vertices_mm.data() + 2 * n, n), span(vertices_mm.data(), n),
+            span(vertices_mm.data() + n, n), vertices.data() + 2 * n, vertices.data(), vertices.data() + n, false});
+        std::unique_ptr<work_views> views(new work_views{span(phase_plane, n), span(plane0, n), span(plane1, n),
+                                                         span(radial_plane, n), span(nullptr, 0)});
+        outputs = std::move(out);
+        work = std::move(views);
+
+        const std::array<float, kGradientCoefficients> gradient = first_set<kGradientCoefficients>(
+            calibration.gradient_coefficients);
+        gradient_map.resize(n);
+        gradient_distortion_correction_map(gradient.data(), gradient_map.data(), width, height);
+        dump("kzt_itof_gradient_error_map_240_180.bin", gradient_map.data(), 2 * n);
+
+        const std::array<float, kCyclicCoefficients> cyclic = first_set<kCyclicCoefficients>(
+            calibration.cyclic_coefficients);
+        cyclic_lut.resize(CYCLIC_LUT_SIZE);
+        generate_guarded_indirect_cyclic_error_12_harmonics_lut(cyclic_lut.data(), cyclic.data());
+        dump("kzt_itof_cyclic_error_lut_65536.bin", cyclic_lut.data(), 2 * CYCLIC_LUT_SIZE);
+
+        {
+            std::vector<float> undistorted(2 * n, 0.0f);
+            ray_factors.resize(3 * n);
+            radial_to_cartesian_projection_estimate(undistorted.data(), intrinsics, width, height);
+            if (n > 0)
+                radial_to_cartesian_vector_field_float(undistorted.data(), ray_factors.data(),
+                                                       configuration.unambiguous_range, n);
+        }
+
+        for (std::size_t j = 0; j < IQ_TABLE_SIZE; ++j) {
+            const float t = static_cast<float>(j) * kTrigStep;
+            float s;
+            float c;
+            ::sincosf(t, &s, &c);
+            const float d = 1.0f / (std::fabs(c) + std::fabs(s));
+            cos_table[j] = c * d;
+            sin_table[j] = s * d;
+        }
+    } catch (...) {
+        // Half-sized buffers behind live views would let a later frame write past them.
+        work.reset();
+        outputs.reset();
+        planes.clear();
+        plane0 = plane1 = plane2 = phase_plane = radial_plane = plane5 = plane6 = nullptr;
+        vertices_mm.clear();
+        vertices.clear();
+        ray_factors.clear();
+        gradient_map.clear();
+        throw;
+    }
+    return true;
+}
+
+bool single_frequency_processor::process(const configuration_data &configuration, const calibration_data &calibration,
+                                         const std::uint8_t *phase_image, const meta::noxa_meta_data &metadata,
+                                         core_error_details_t *error)
+{
+    const std::int64_t signed_n = static_cast<std::int64_t>(configuration.width) * configuration.height;
+    if (!outputs || !work) {
+        report(error, -1, kMessageNotConfigured);
+        return true;
+    }
+    if (signed_n < 0 || static_cast<std::uint64_t>(signed_n) != planes.size() / kPlanes) {
+        report(error, -1, kMessageOtherSize);
+        return true;
+    }
+    if (phase_image == nullptr) {
+        report(error, -1, kMessageNoImage);
+        return true;
+    }
+    const std::uint64_t n = static_cast<std::uint64_t>(signed_n);
+
+    // The two temporaries first, so that a failed allocation changes nothing.
+    std::unique_ptr<float[]> input(new float[n]);
+    std::unique_ptr<std::int16_t[]> temperature_map(new std::int16_t[n]);
+
+    if (n > 0)
+        std::memcpy(input.get(), phase_image, n * sizeof(float));
+    rules::convert_input(input.get(), phase_plane, n);
+    dump("1_kzt_itof_phase_240_180_read_input.bin", phase_plane, 2 * n);
+    input.reset();
+
+    if (!calibration.cyclic_coefficients.empty() && n > 0)
+        cyclic_error_correction(phase_plane, phase_plane, cyclic_lut.data(), n);
+    dump("2_kzt_itof_p_after_cyclic_240_180.bin", phase_plane, 2 * n);
+
+    // One value is no model: the slope would lie past the end.
+    const std::vector<float> &model = calibration.temperature_model;
+    std::int32_t offset = 0;
+    if (model.size() >= 2 && n > 0) {
+        offset = rules::temperature_offset(model[0], model[1], metadata.temperature);
+        rules::add_offset_in_place(phase_plane, zuvo::depth::low16(offset), n);
+    }
+    std::fill(temperature_map.get(), temperature_map.get() + n, zuvo::depth::low16(offset));
+    dump("3_kzt_itof_temperature_error_map_240_180.bin", temperature_map.get(), 2 * n);
+    dump("4_kzt_itof_p_after_cyclic_temperature_240_180.bin", phase_plane, 2 * n);
+
+    if (!calibration.gradient_coefficients.empty() && n > 0)
+        rules::add_gradient_in_place(phase_plane, gradient_map.data(), n);
+    dump("5_kzt_itof_p_after_cyclic_temperature_gradient_240_180.bin", phase_plane, 2 * n);
+
+    rules::radial_distance(phase_plane, radial_plane, configuration.unambiguous_range, n);
+    dump("6_kzt_itof_radial_240_180.bin", radial_plane, 2 * n);
+
+    if (n > 0)
+        rules::vertices_in_millimetres(phase_plane, ray_factors.data(), vertices.data(), vertices_mm.data(), n);
+    dump("7_kzt_itof_z_240_180.bin", vertices_mm.data() + 2 * n, 2 * n);
+
+    outputs->valid = true;
+    report(error, 0, kMessageSuccess);
+    return true;
+}
+
+bool single_frequency_processor::compute_iq(const configuration_data & /*configuration*/, const std::uint8_t *raw,
+                                            std::int16_t *i_out, std::int16_t *q_out, std::uint64_t n,
+                                            std::uint64_t s, const std::uint64_t *index)
+{
+    const std::uint8_t *frames[4];
+    for (int k = 0; k < 4; ++k)
+        frames[k] = raw + n * s * index[k];
+    raw_to_iq(frames, i_out, q_out, n);
+    return true;
+}
+
+// ---- Whole-plane passes: eight lanes of the scalar rule at a time, then the scalar tail ----
+
+namespace zuvo::depth::processor_rules {
+
+namespace {
+
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define ZUVO_PROCESSOR_LANES 1
+
+typedef float v4sf __attribute__((vector_size(16)));
+typedef std::int32_t v4si __attribute__((vector_size(16)));
+typedef std::int16_t v8hi __attribute__((vector_size(16)));
+typedef std::uint16_t v8hu __attribute__((vector_size(16)));
+
+template <typename V, typename T> inline V load(const T *p)
+{
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename V, typename T> inline void store(T *p, V v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+inline v4sf splat(float f)
+{
+    return v4sf{f, f, f, f};
+}
+
+inline v4si splat_i(std::int32_t i)
+{
+    return v4si{i, i, i, i};
+}
+
+inline v4sf select(v4si mask, v4sf yes, v4sf no)
+{
+    return reinterpret_cast<v4sf>((reinterpret_cast<v4si>(yes) & mask) | (reinterpret_cast<v4si>(no) & ~mask));
+}
+
+// The low 16 bits of saturate_to_i32 in every lane: values at or above 2^31 give -1 (the low
+// half of INT32_MAX), those below -2^31 and not-a-number give 0. Out-of-range lanes are
+// zeroed before the conversion, whose own result for them differs between targets.
+inline v4si saturate_low16(v4sf t)
+{
+    const v4si high = t >= splat(2147483648.0f);
+    const v4si fits = (t >= splat(-2147483648.0f)) & ~high;
+    const v4sf safe = reinterpret_cast<v4sf>(reinterpret_cast<v4si>(t) & fits);
+    return __builtin_convertvector(safe, v4si) | high;
+}
+
+inline v8hi pack_low16(v4si a, v4si b)
+{
+    return __builtin_shuffle(reinterpret_cast<v8hi>(a), reinterpret_cast<v8hi>(b), v8hi{0, 2, 4, 6, 8, 10, 12, 14});
+}
+
+// Sign-extended halves: each value lands in the top of a 32-bit lane, then shifts down.
+inline v4si widen_low(v8hi v)
+{
+    return reinterpret_cast<v4si>(__builtin_shuffle(v, v, v8hi{0, 0, 1, 1, 2, 2, 3, 3})) >> 16;
+}
+
+inline v4si widen_high(v8hi v)
+{
+    return reinterpret_cast<v4si>(__builtin_shuffle(v, v, v8hi{4, 4, 5, 5, 6, 6, 7, 7})) >> 16;
+}
+
+inline v4si input_lanes(v4sf p)
+{
+    p = select(p < splat(0.0f), p + splat(kTwoPi), p);
+    return saturate_low16((p / splat(kTwoPi)) * splat(32768.0f));
+}
+
+inline v4si radial_lanes(v4si v, float scale)
+{
+    return saturate_low16(splat(scale) * __builtin_convertvector(v, v4sf) + splat(0.5f));
+}
+
+struct vertex_lanes {
+    v4sf x, y, z;
+    v4si x_mm, y_mm, z_mm;
+};
+
+inline vertex_lanes vertex_lanes_of(v4si v, const float *rx, const float *ry, const float *rz)
+{
+    const v4si code = (v >= splat_i(-32767)) & (v <= splat_i(-32765));
+    const v4sf f = __builtin_convertvector(v, v4sf);
+    const v4sf zero = splat(0.0f);
+    v4sf x = select(code, zero, load<v4sf>(rx) * f);
+    v4sf y = select(code, zero, load<v4sf>(ry) * f);
+    v4sf z = select(code, __builtin_convertvector(splat_i(-32768) - v, v4sf), load<v4sf>(rz) * f);
+    const v4sf k = splat(kMetresToMillimetres);
+    x = x * k;
+    y = y * k;
+    z = select(z >= zero, z * k, splat(kCodeBase) - z);
+    const v4sf half = splat(0.5f);
+    return {x, y, z, saturate_low16(x + half), saturate_low16(y + half), saturate_low16(z + half)};
+}
+
+#endif
+
+} // namespace
+
+void convert_input(const float *input, std::int16_t *phase, std::uint64_t n)
+{
+    std::uint64_t i = 0;
+#ifdef ZUVO_PROCESSOR_LANES
+    for (; i + 8 <= n; i += 8)
+        store(phase + i, pack_low16(input_lanes(load<v4sf>(input + i)), input_lanes(load<v4sf>(input + i + 4))));
+#endif
+    for (; i < n; ++i)
+        phase[i] = input_phase(input[i]);
+}
+
+void add_offset_in_place(std::int16_t *phase, std::int16_t offset, std::uint64_t n)
+{
+    std::uint64_t i = 0;
+#ifdef ZUVO_PROCESSOR_LANES
+    const std::uint16_t add = static_cast<std::uint16_t>(offset);
+    for (; i + 8 <= n; i += 8) {
+        const v8hu v = load<v8hu>(phase + i);
+        const v8hu negative = -(v >> 15);
+        store(phase + i, (v & negative) | (((v + add) & 0x7FFF) & ~negative));
+    }
+#endif
+    for (; i < n; ++i)
+        phase[i] = offset_phase(phase[i], offset);
+}
+
+void add_gradient_in_place(std::int16_t *phase, const std::int16_t *map, std::uint64_t n)
+{
+    std::uint64_t i = 0;
+#ifdef ZUVO_PROCESSOR_LANES
+    for (; i + 8 <= n; i += 8) {
+        const v8hi v = load<v8hi>(phase + i);
+        const v8hi keep = v < kLowestGradient;
+        const v8hi sum = reinterpret_cast<v8hi>((reinterpret_cast<v8hu>(v) + load<v8hu>(map + i)) & 0x7FFF);
+        store(phase + i, (v & keep) | (sum & ~keep));
+    }
+#endif
+    for (; i < n; ++i)
+        phase[i] = gradient_phase(phase[i], map[i]);
+}
+
+void radial_distance(const std::int16_t *phase, std::int16_t *radial, float range, std::uint64_t n)
+{
+    const float scale = radial_scale(range);
+    std::uint64_t i = 0;
+#ifdef ZUVO_PROCESSOR_LANES
+    for (; i + 8 <= n; i += 8) {
+        const v8hi v = load<v8hi>(phase + i);
+        const v8hi keep = v < kLowestRadial;
+        const v8hi computed = pack_low16(radial_lanes(widen_low(v), scale), radial_lanes(widen_high(v), scale));
+        store(radial + i, (load<v8hi>(radial + i) & keep) | (computed & ~keep));
+    }
+#endif
+    for (; i < n; ++i)
+        radial[i] = radial_value(phase[i], scale, radial[i]);
+}
+
+void vertices_in_millimetres(const std::int16_t *phase, const float *ray_factors, float *vertices,
+                             std::int16_t *vertices_mm, std::uint64_t n)
+{
+    const float *rx = ray_factors;
+    const float *ry = ray_factors + n;
+    const float *rz = ray_factors + 2 * n;
+    float *x = vertices;
+    float *y = vertices + n;
+    float *z = vertices + 2 * n;
+    std::int16_t *x_mm = vertices_mm;
+    std::int16_t *y_mm = vertices_mm + n;
+    std::int16_t *z_mm = vertices_mm + 2 * n;
+    std::uint64_t i = 0;
+#ifdef ZUVO_PROCESSOR_LANES
+    for (; i + 8 <= n; i += 8) {
+        const v8hi v = load<v8hi>(phase + i);
+        const vertex_lanes a = vertex_lanes_of(widen_low(v), rx + i, ry + i, rz + i);
+        const vertex_lanes b = vertex_lanes_of(widen_high(v), rx + i + 4, ry + i + 4, rz + i + 4);
+        store(x + i, a.x);
+        store(x + i + 4, b.x);
+        store(y + i, a.y);
+        store(y + i + 4, b.y);
+        store(z + i, a.z);
+        store(z + i + 4, b.z);
+        store(x_mm + i, pack_low16(a.x_mm, b.x_mm));
+        store(y_mm + i, pack_low16(a.y_mm, b.y_mm));
+        store(z_mm + i, pack_low16(a.z_mm, b.z_mm));
+    }
+#endif
+    for (; i < n; ++i) {
+        const vertex_mm m = vertex_in_millimetres(phase[i], rx[i], ry[i], rz[i]);
+        x[i] = m.x;
+        y[i] = m.y;
+        z[i] = m.z;
+        x_mm[i] = m.x_mm;
+        y_mm[i] = m.y_mm;
+        z_mm[i] = m.z_mm;
+    }
+}
+
+} // namespace zuvo::depth::processor_rules
