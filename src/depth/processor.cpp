@@ -9,6 +9,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "depth/phase_arith.h"
 #include "depth/processor_rules.h"
 #include "zuvo_depth.h"
@@ -296,19 +300,32 @@ inline v4sf select(v4si mask, v4sf yes, v4sf no)
 }
 
 // The low 16 bits of saturate_to_i32 in every lane: values at or above 2^31 give -1 (the low
-// half of INT32_MAX), those below -2^31 and not-a-number give 0. Out-of-range lanes are
-// zeroed before the conversion, whose own result for them differs between targets.
+// half of INT32_MAX), those below -2^31 and not-a-number give 0.
 inline v4si saturate_low16(v4sf t)
 {
     const v4si high = t >= splat(2147483648.0f);
+#if defined(__SSE2__)
+    // cvttps2dq gives 0x80000000 for every lane out of range, whose low half is already right
+    // except above the top.
+    return reinterpret_cast<v4si>(_mm_cvttps_epi32(reinterpret_cast<__m128>(t))) | high;
+#else
+    // The language leaves the conversion of such lanes open, so they are zeroed first.
     const v4si fits = (t >= splat(-2147483648.0f)) & ~high;
     const v4sf safe = reinterpret_cast<v4sf>(reinterpret_cast<v4si>(t) & fits);
     return __builtin_convertvector(safe, v4si) | high;
+#endif
 }
 
 inline v8hi pack_low16(v4si a, v4si b)
 {
+#if defined(__SSE2__)
+    // Each lane sign-extended from its low half, so that the saturating pack keeps it as it is.
+    const __m128i la = _mm_srai_epi32(_mm_slli_epi32(reinterpret_cast<__m128i>(a), 16), 16);
+    const __m128i lb = _mm_srai_epi32(_mm_slli_epi32(reinterpret_cast<__m128i>(b), 16), 16);
+    return reinterpret_cast<v8hi>(_mm_packs_epi32(la, lb));
+#else
     return __builtin_shuffle(reinterpret_cast<v8hi>(a), reinterpret_cast<v8hi>(b), v8hi{0, 2, 4, 6, 8, 10, 12, 14});
+#endif
 }
 
 // Sign-extended halves: each value lands in the top of a 32-bit lane, then shifts down.
@@ -343,8 +360,9 @@ inline vertex_lanes vertex_lanes_of(v4si v, const float *rx, const float *ry, co
     const v4si code = (v >= splat_i(-32767)) & (v <= splat_i(-32765));
     const v4sf f = __builtin_convertvector(v, v4sf);
     const v4sf zero = splat(0.0f);
-    v4sf x = select(code, zero, load<v4sf>(rx) * f);
-    v4sf y = select(code, zero, load<v4sf>(ry) * f);
+    // All-zero bits are 0.0f: a code lane is cleared rather than selected.
+    v4sf x = reinterpret_cast<v4sf>(reinterpret_cast<v4si>(load<v4sf>(rx) * f) & ~code);
+    v4sf y = reinterpret_cast<v4sf>(reinterpret_cast<v4si>(load<v4sf>(ry) * f) & ~code);
     v4sf z = select(code, __builtin_convertvector(splat_i(-32768) - v, v4sf), load<v4sf>(rz) * f);
     const v4sf k = splat(kMetresToMillimetres);
     x = x * k;
