@@ -129,7 +129,8 @@ void ProcessFloor(benchmark::State &state)
 
 void Configure(benchmark::State &state)
 {
-    const configuration_data g = geometry(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
+    const configuration_data g =
+        geometry(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
     const calibration_data cal = calibration();
     InDirectory cwd("/proc");
     single_frequency_processor p;
@@ -185,8 +186,8 @@ void ratio(const MedianReporter &r, const std::string &path, const std::string &
     const auto a = r.medians.find(path);
     const auto b = r.medians.find(floor);
     if (a != r.medians.end() && b != r.medians.end() && b->second > 0)
-        std::printf("%-34s %10.3f  / floor %-28s %10.3f  = %.2fx\n", path.c_str(), a->second, floor.c_str(),
-                    b->second, a->second / b->second);
+        std::printf("%-34s %10.3f  / floor %-28s %10.3f  = %.2fx\n", path.c_str(), a->second, floor.c_str(), b->second,
+                    a->second / b->second);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ constexpr float kDriftPerDegree = 0.0015f;
 constexpr double kPi = 3.14159265358979323846;
 
 // The lens: fx, fy, cx, cy, k1, k2, k3, p1, p2 after two values the processor does not read.
-const std::array<float, 11> kIntrinsics = {0.0f,    0.0f,   524.3f,  523.9f,   319.7f, 240.4f,
+const std::array<float, 11> kIntrinsics = {0.0f,    0.0f,   524.3f,  523.9f,  319.7f,  240.4f,
                                            -0.152f, 0.071f, -0.018f, 0.0009f, -0.0006f};
 
 // Pixel codes as the phase image carries them: one turn up, so that the conversion's low 16
@@ -112,7 +112,8 @@ std::vector<float> capture(const std::vector<float> &cyclic, const std::vector<f
             ray_of(q, r, x, y);
             const double distance = kWallMm / 1000.0 * std::sqrt(x * x + y * y + 1);
             const double theta = 2 * kPi * distance / kRange;
-            const double drifted = theta - gradient_of(gradient, q, r) + kDriftPerDegree * (temperature - kReferenceTemp);
+            const double drifted =
+                theta - gradient_of(gradient, q, r) + kDriftPerDegree * (temperature - kReferenceTemp);
             double measured = std::fmod(drifted + cyclic_error_of(cyclic, drifted), 2 * kPi);
             if (measured < 0)
                 measured += 2 * kPi;
@@ -151,8 +152,9 @@ int write_ply(const std::filesystem::path &path, const single_frequency_processo
     FILE *f = std::fopen(path.c_str(), "w");
     if (f == nullptr)
         return -1;
-    std::fprintf(f, "ply\nformat ascii 1.0\ncomment libZuvo_calibration depth road: flat wall at %.0f mm\n"
-                    "element vertex %d\nproperty float x\nproperty float y\nproperty float z\nend_header\n",
+    std::fprintf(f,
+                 "ply\nformat ascii 1.0\ncomment libZuvo_calibration depth road: flat wall at %.0f mm\n"
+                 "element vertex %d\nproperty float x\nproperty float y\nproperty float z\nend_header\n",
                  kWallMm, count);
     const output_views &o = *p.outputs;
     for (std::uint64_t i = 0; i < phase.size; ++i)
@@ -173,8 +175,8 @@ bool runDepthRoad(const std::string &outDir)
         std::printf("\n[depth] cannot create %s\n", folder.c_str());
         return false;
     }
-    std::printf("\n[depth] %dx%d sensor, range %.1f m, flat wall at %.0f mm; files in %s\n", kWidth, kHeight,
-                kRange, kWallMm, folder.c_str());
+    std::printf("\n[depth] %dx%d sensor, range %.1f m, flat wall at %.0f mm; files in %s\n", kWidth, kHeight, kRange,
+                kWallMm, folder.c_str());
 
     configuration_data configuration{};
     configuration.width = kWidth;
@@ -203,8 +205,8 @@ bool runDepthRoad(const std::string &outDir)
     double measured = 0;
     int points = 0;
     for (float temperature : {35.0f, 42.0f, 50.0f}) {
-        const std::vector<float> frame = capture(calibration.cyclic_coefficients[0], calibration.gradient_coefficients[0],
-                                                 temperature);
+        const std::vector<float> frame =
+            capture(calibration.cyclic_coefficients[0], calibration.gradient_coefficients[0], temperature);
         meta::noxa_meta_data metadata{};
         metadata.temperature = temperature;
         core_error_details_t error{-1, nullptr};

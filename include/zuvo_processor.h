@@ -26,7 +26,7 @@ static_assert(sizeof(configuration_data) == 28, "configuration_data layout");
 struct calibration_data {
     std::vector<std::vector<float>> cyclic_coefficients;   // set 0: 12 harmonic pairs (24 values)
     std::vector<std::vector<float>> gradient_coefficients; // set 0: degree-5 polynomial (21 values)
-    std::vector<float> temperature_model;                   // empty, or [0] reference, [1] slope (rad/unit)
+    std::vector<float> temperature_model;                  // empty, or [0] reference, [1] slope (rad/unit)
 };
 static_assert(offsetof(calibration_data, cyclic_coefficients) == 0, "calibration_data layout");
 static_assert(offsetof(calibration_data, gradient_coefficients) == 24, "calibration_data layout");

@@ -54,8 +54,8 @@ inline std::int16_t radial_value(std::int16_t v, float scale, std::int16_t previ
 }
 
 struct vertex_mm {
-    float x, y, z;                   // millimetres, the z codes as 32000 - z
-    std::int16_t x_mm, y_mm, z_mm;   // the same, biased by 0.5 and truncated to 16 bits
+    float x, y, z;                 // millimetres, the z codes as 32000 - z
+    std::int16_t x_mm, y_mm, z_mm; // the same, biased by 0.5 and truncated to 16 bits
 };
 
 inline vertex_mm vertex_in_millimetres(std::int16_t v, float rx, float ry, float rz)
@@ -74,23 +74,23 @@ inline vertex_mm vertex_in_millimetres(std::int16_t v, float rx, float ry, float
     x = x * kMetresToMillimetres;
     y = y * kMetresToMillimetres;
     z = z >= 0.0f ? z * kMetresToMillimetres : kCodeBase - z;
-    return {x,
-            y,
-            z,
-            low16(saturate_to_i32(x + 0.5f)),
-            low16(saturate_to_i32(y + 0.5f)),
-            low16(saturate_to_i32(z + 0.5f))};
+    return {
+        x, y, z, low16(saturate_to_i32(x + 0.5f)), low16(saturate_to_i32(y + 0.5f)), low16(saturate_to_i32(z + 0.5f))};
 }
 
 // ---- Whole-plane passes (n pixels; in place where one array is both) ----
 
-void convert_input(const float *input, std::int16_t *phase, std::uint64_t n);
+// The widest lanes the processor offers, or the target's baseline (so that tests reach both).
+enum class lanes { widest, baseline };
+
+void convert_input(const float *input, std::int16_t *phase, std::uint64_t n, lanes width = lanes::widest);
 void add_offset_in_place(std::int16_t *phase, std::int16_t offset, std::uint64_t n);
 void add_gradient_in_place(std::int16_t *phase, const std::int16_t *map, std::uint64_t n);
-void radial_distance(const std::int16_t *phase, std::int16_t *radial, float range, std::uint64_t n);
+void radial_distance(const std::int16_t *phase, std::int16_t *radial, float range, std::uint64_t n,
+                     lanes width = lanes::widest);
 // Vertices (3n floats) and vertices_mm (3n) from the phase plane and the ray factors (3n).
 void vertices_in_millimetres(const std::int16_t *phase, const float *ray_factors, float *vertices,
-                             std::int16_t *vertices_mm, std::uint64_t n);
+                             std::int16_t *vertices_mm, std::uint64_t n, lanes width = lanes::widest);
 
 } // namespace zuvo::depth::processor_rules
 

@@ -310,10 +310,10 @@ TEST_F(ProcessorStages, InputConversion)
         std::int16_t phase;
     };
     const Case cases[] = {
-        {3.14159265f, 16384},   {-1.57079633f, 24576}, {0.0f, 0},          {-0.0f, 0},
-        {-6.2831855f, 0},       {-7.0f, -3738},        {7.0f, -29030},     // 36506 keeps its low bits
-        {6.2831855f, -32768},   {-1e-8f, -32768},      {1e10f, -1},        {-1e10f, 0},
-        {inf, -1},              {-inf, 0},             {std::nanf(""), 0}, {1.0f, 5215},
+        {3.14159265f, 16384}, {-1.57079633f, 24576}, {0.0f, 0},   {-0.0f, 0},  {-6.2831855f, 0}, {-7.0f, -3738},
+        {7.0f, -29030}, // 36506 keeps its low bits
+        {6.2831855f, -32768}, {-1e-8f, -32768},      {1e10f, -1}, {-1e10f, 0}, {inf, -1},        {-inf, 0},
+        {std::nanf(""), 0},   {1.0f, 5215},
     };
     std::vector<float> inputs;
     for (const Case &c : cases)
@@ -378,9 +378,9 @@ TEST_F(ProcessorStages, RadialDistanceAndTheCodesItSkips)
         std::int16_t first, second; // radial after a fresh configure, then after a second frame
     };
     const Case cases[] = {
-        {16384, 3750, 3750}, {32767, 7500, 7500}, {1, 0, 0}, {0, 0, 0}, {-32765, -7498, -7498},
-        {-32764, -7498, -7498}, // 0x8004 is a distance like any phase: -7498.08 + 0.5
-        {-32766, 0, 3750}, {-32767, 0, 3750}, {-32768, 0, 3750},
+        {16384, 3750, 3750},    {32767, 7500, 7500},    {1, 0, 0},         {0, 0, 0},
+        {-32765, -7498, -7498}, {-32764, -7498, -7498}, // 0x8004 is a distance like any phase: -7498.08 + 0.5
+        {-32766, 0, 3750},      {-32767, 0, 3750},      {-32768, 0, 3750},
     };
     std::vector<float> first, second;
     for (const Case &c : cases) {
@@ -414,7 +414,8 @@ TEST(ProcessorRules, MillimetreConversionWorkedValues)
         // 0x8004 and -32768 are multiplied like phases; a negative z leaves as 32000 - z.
         {-32764, 0.0f, 0.0f, 0.0001f, 0.0f, 0.0f, 32000.0f - (-32764.0f * 0.0001f), 0, 0, 32003},
         {-32768, 0.0f, 0.0f, 0.0001f, 0.0f, 0.0f, 32000.0f - (-32768.0f * 0.0001f), 0, 0, 32003},
-        {100, 1.0f, -1.0f, 0.01f, 100000.0f, -100000.0f, (0.01f * 100.0f) * 1000.0f, low16(100000), low16(-99999), 1000},
+        {100, 1.0f, -1.0f, 0.01f, 100000.0f, -100000.0f, (0.01f * 100.0f) * 1000.0f, low16(100000), low16(-99999),
+         1000},
     };
     for (const Case &c : cases) {
         const rules::vertex_mm v = rules::vertex_in_millimetres(c.phase, c.rx, c.ry, c.rz);
@@ -512,8 +513,7 @@ TEST_F(ProcessorFrame, EqualsTheKernelsInSequenceAndDumpsEveryStage)
     const Dump dumps[] = {
         {"1_kzt_itof_phase_240_180_read_input.bin", bytes_of(converted.data(), 2 * n)},
         {"2_kzt_itof_p_after_cyclic_240_180.bin", bytes_of(after_cyclic.data(), 2 * n)},
-        {"3_kzt_itof_temperature_error_map_240_180.bin",
-         bytes_of(std::vector<std::int16_t>(n, offset).data(), 2 * n)},
+        {"3_kzt_itof_temperature_error_map_240_180.bin", bytes_of(std::vector<std::int16_t>(n, offset).data(), 2 * n)},
         {"4_kzt_itof_p_after_cyclic_temperature_240_180.bin", bytes_of(after_temperature.data(), 2 * n)},
         {"5_kzt_itof_p_after_cyclic_temperature_gradient_240_180.bin", bytes_of(phase.data(), 2 * n)},
         {"6_kzt_itof_radial_240_180.bin", bytes_of(radial.data(), 2 * n)},
@@ -541,8 +541,9 @@ TEST_F(ProcessorFrame, SkippedStagesStillDumpAndNoPixelsDumpOnlyTheTable)
     ASSERT_TRUE(p.process(g, cal, image_of(inputs).data(), at_temperature(80.0f), nullptr));
     const std::string converted = file("1_kzt_itof_phase_240_180_read_input.bin");
     EXPECT_EQ(converted.size(), 18u);
-    for (const char *name : {"2_kzt_itof_p_after_cyclic_240_180.bin", "4_kzt_itof_p_after_cyclic_temperature_240_180.bin",
-                             "5_kzt_itof_p_after_cyclic_temperature_gradient_240_180.bin"})
+    for (const char *name :
+         {"2_kzt_itof_p_after_cyclic_240_180.bin", "4_kzt_itof_p_after_cyclic_temperature_240_180.bin",
+          "5_kzt_itof_p_after_cyclic_temperature_gradient_240_180.bin"})
         EXPECT_TRUE(file(name) == converted) << name;
     EXPECT_TRUE(file("3_kzt_itof_temperature_error_map_240_180.bin") == std::string(18, '\0'));
 
@@ -554,8 +555,8 @@ TEST_F(ProcessorFrame, SkippedStagesStillDumpAndNoPixelsDumpOnlyTheTable)
     expect_sized_for(empty, 0);
     const float unused = 0.0f;
     core_error_details_t error{};
-    ASSERT_TRUE(empty.process(none, cal, reinterpret_cast<const std::uint8_t *>(&unused), at_temperature(20.0f),
-                              &error));
+    ASSERT_TRUE(
+        empty.process(none, cal, reinterpret_cast<const std::uint8_t *>(&unused), at_temperature(20.0f), &error));
     EXPECT_EQ(error.code, 0);
     EXPECT_TRUE(empty.outputs->valid);
     EXPECT_EQ(files(), std::vector<std::string>{"kzt_itof_cyclic_error_lut_65536.bin"});
@@ -723,6 +724,7 @@ std::vector<std::int16_t> every_value(std::uint64_t extra)
 }
 
 const std::uint64_t kLengths[] = {0, 1, 7, 8, 9, 15, 17, 65541};
+const rules::lanes kWidths[] = {rules::lanes::widest, rules::lanes::baseline};
 
 TEST(ProcessorPasses, InputConversionMatchesTheRule)
 {
@@ -732,16 +734,17 @@ TEST(ProcessorPasses, InputConversionMatchesTheRule)
         inputs.push_back(input_for(static_cast<std::uint16_t>(u)));
     for (float f : {0.0f, -0.0f, kTwoPi, -kTwoPi, -1e-8f, 1e10f, -1e10f, 3e9f, -3e9f, inf, -inf, std::nanf("")})
         inputs.push_back(f);
-    for (std::uint64_t n : kLengths) {
-        const std::uint64_t len = std::min<std::uint64_t>(n == 65541 ? inputs.size() : n, inputs.size());
-        std::vector<std::int16_t> out(len + 1, 77);
-        rules::convert_input(inputs.data(), out.data(), len);
-        for (std::uint64_t i = 0; i < len; ++i) {
-            ASSERT_EQ(out[i], rules::input_phase(inputs[i])) << i;
-            ASSERT_EQ(out[i], reference_input(inputs[i])) << i;
+    for (rules::lanes width : kWidths)
+        for (std::uint64_t n : kLengths) {
+            const std::uint64_t len = std::min<std::uint64_t>(n == 65541 ? inputs.size() : n, inputs.size());
+            std::vector<std::int16_t> out(len + 1, 77);
+            rules::convert_input(inputs.data(), out.data(), len, width);
+            for (std::uint64_t i = 0; i < len; ++i) {
+                ASSERT_EQ(out[i], rules::input_phase(inputs[i])) << i;
+                ASSERT_EQ(out[i], reference_input(inputs[i])) << i;
+            }
+            EXPECT_EQ(out[len], 77); // nothing past the end
         }
-        EXPECT_EQ(out[len], 77); // nothing past the end
-    }
     for (std::uint32_t u = 0; u < 65536; ++u)
         ASSERT_EQ(static_cast<std::uint16_t>(reference_input(inputs[u])), u);
 }
@@ -752,8 +755,8 @@ TEST(ProcessorPasses, PhaseCorrectionsMatchTheRulesAndTheKernels)
     std::vector<std::int16_t> map(values.size());
     for (std::size_t k = 0; k < map.size(); ++k)
         map[k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(k * 2654435761u >> 7));
-    for (std::int16_t offset : {std::int16_t{-52}, std::int16_t{0}, std::int16_t{100}, std::int16_t{-32768},
-                                std::int16_t{32767}}) {
+    for (std::int16_t offset :
+         {std::int16_t{-52}, std::int16_t{0}, std::int16_t{100}, std::int16_t{-32768}, std::int16_t{32767}}) {
         for (std::uint64_t n : kLengths) {
             std::vector<std::int16_t> shifted(values.begin(), values.begin() + n);
             std::vector<std::int16_t> kernel(n);
@@ -779,19 +782,20 @@ TEST(ProcessorPasses, RadialDistanceMatchesTheRule)
     const float ranges[] = {7.5f, 4.8f, 0.0f, -3.0f, 1e30f, -1e30f, std::nanf(""), 3e5f};
     for (float range : ranges) {
         const float scale = (range * 1000.0f) * 0.000030517578125f;
-        for (std::uint64_t n : kLengths) {
-            std::vector<std::int16_t> radial(n + 1);
-            for (std::uint64_t i = 0; i <= n; ++i)
-                radial[i] = static_cast<std::int16_t>(1000 + i);
-            rules::radial_distance(values.data(), radial.data(), range, n);
-            for (std::uint64_t i = 0; i < n; ++i) {
-                const std::int16_t v = values[i];
-                const std::int16_t expected =
-                    v < -32765 ? static_cast<std::int16_t>(1000 + i) : trunc16(scale * static_cast<float>(v) + 0.5f);
-                ASSERT_EQ(radial[i], expected) << "range " << range << " value " << v;
+        for (rules::lanes width : kWidths)
+            for (std::uint64_t n : kLengths) {
+                std::vector<std::int16_t> radial(n + 1);
+                for (std::uint64_t i = 0; i <= n; ++i)
+                    radial[i] = static_cast<std::int16_t>(1000 + i);
+                rules::radial_distance(values.data(), radial.data(), range, n, width);
+                for (std::uint64_t i = 0; i < n; ++i) {
+                    const std::int16_t v = values[i];
+                    const std::int16_t expected = v < -32765 ? static_cast<std::int16_t>(1000 + i)
+                                                             : trunc16(scale * static_cast<float>(v) + 0.5f);
+                    ASSERT_EQ(radial[i], expected) << "range " << range << " value " << v;
+                }
+                EXPECT_EQ(radial[n], static_cast<std::int16_t>(1000 + n));
             }
-            EXPECT_EQ(radial[n], static_cast<std::int16_t>(1000 + n));
-        }
     }
 }
 
@@ -802,30 +806,34 @@ TEST(ProcessorPasses, VerticesMatchTheRuleAndTheKernel)
     std::vector<float> rays(3 * n);
     const float specials[] = {1e30f, -1e30f, std::nanf(""), 0.0f, -0.0f, 1e-5f};
     for (std::uint64_t i = 0; i < 3 * n; ++i)
-        rays[i] = i % 97 == 0 ? specials[(i / 97) % 6] : 0.0002f * static_cast<float>(static_cast<int>(i % 2001) - 1000);
+        rays[i] =
+            i % 97 == 0 ? specials[(i / 97) % 6] : 0.0002f * static_cast<float>(static_cast<int>(i % 2001) - 1000);
     std::vector<float> expected_vertices(3 * n);
     phase_to_planar_vertices_float(values.data(), rays.data(), expected_vertices.data(), n);
-    std::vector<float> vertices(3 * n);
-    std::vector<std::int16_t> mm(3 * n);
-    rules::vertices_in_millimetres(values.data(), rays.data(), vertices.data(), mm.data(), n);
-    for (std::uint64_t i = 0; i < 3 * n; ++i) {
-        const float f = expected_vertices[i];
-        const float converted = i < 2 * n || f >= 0.0f ? f * 1000.0f : 32000.0f - f;
-        ASSERT_EQ(std::memcmp(&vertices[i], &converted, sizeof(float)), 0) << i;
-        ASSERT_EQ(mm[i], trunc16(converted + 0.5f)) << i;
-    }
-    // Short lengths: the lanes and the tail agree with the scalar rule.
-    for (std::uint64_t len : {std::uint64_t{1}, std::uint64_t{7}, std::uint64_t{8}, std::uint64_t{9},
-                              std::uint64_t{17}}) {
-        std::vector<float> r(rays.begin() + 5, rays.begin() + 5 + 3 * len), v(3 * len);
-        std::vector<std::int16_t> m(3 * len);
-        rules::vertices_in_millimetres(values.data() + 11, r.data(), v.data(), m.data(), len);
-        for (std::uint64_t i = 0; i < len; ++i) {
-            const rules::vertex_mm e = rules::vertex_in_millimetres(values[11 + i], r[i], r[len + i], r[2 * len + i]);
-            ASSERT_TRUE(std::memcmp(&v[i], &e.x, 4) == 0 && std::memcmp(&v[len + i], &e.y, 4) == 0 &&
-                        std::memcmp(&v[2 * len + i], &e.z, 4) == 0)
-                << len << " " << i;
-            ASSERT_TRUE(m[i] == e.x_mm && m[len + i] == e.y_mm && m[2 * len + i] == e.z_mm) << len << " " << i;
+    for (rules::lanes width : kWidths) {
+        std::vector<float> vertices(3 * n);
+        std::vector<std::int16_t> mm(3 * n);
+        rules::vertices_in_millimetres(values.data(), rays.data(), vertices.data(), mm.data(), n, width);
+        for (std::uint64_t i = 0; i < 3 * n; ++i) {
+            const float f = expected_vertices[i];
+            const float converted = i < 2 * n || f >= 0.0f ? f * 1000.0f : 32000.0f - f;
+            ASSERT_EQ(std::memcmp(&vertices[i], &converted, sizeof(float)), 0) << i;
+            ASSERT_EQ(mm[i], trunc16(converted + 0.5f)) << i;
+        }
+        // Short lengths: the lanes and the tail agree with the scalar rule.
+        for (std::uint64_t len :
+             {std::uint64_t{1}, std::uint64_t{7}, std::uint64_t{8}, std::uint64_t{9}, std::uint64_t{17}}) {
+            std::vector<float> r(rays.begin() + 5, rays.begin() + 5 + 3 * len), v(3 * len);
+            std::vector<std::int16_t> m(3 * len);
+            rules::vertices_in_millimetres(values.data() + 11, r.data(), v.data(), m.data(), len, width);
+            for (std::uint64_t i = 0; i < len; ++i) {
+                const rules::vertex_mm e =
+                    rules::vertex_in_millimetres(values[11 + i], r[i], r[len + i], r[2 * len + i]);
+                ASSERT_TRUE(std::memcmp(&v[i], &e.x, 4) == 0 && std::memcmp(&v[len + i], &e.y, 4) == 0 &&
+                            std::memcmp(&v[2 * len + i], &e.z, 4) == 0)
+                    << len << " " << i;
+                ASSERT_TRUE(m[i] == e.x_mm && m[len + i] == e.y_mm && m[2 * len + i] == e.z_mm) << len << " " << i;
+            }
         }
     }
 }
