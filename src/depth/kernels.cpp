@@ -9,11 +9,11 @@
 namespace {
 
 // The arctangent's coefficients; the truncated result depends on these exact bits.
-constexpr float kAtanC1 = 0x1.45f8e6p+12f;  // 5215.556, 0x45A2FC73
-constexpr float kAtanC2 = 0x1.b06b3ep+10f;  // 1729.6757, 0x44D8359F
-constexpr float kAtanC3 = 0x1.ea95dcp+9f;   // 981.1708, 0x44754AEE
-constexpr float kAtanC4 = 0x1.fbab28p+8f;   // 507.66858, 0x43FDD594
-constexpr float kAtanC5 = -0x1.13656p+7f;   // -137.698, 0xC309B2B0
+constexpr float kAtanC1 = 0x1.45f8e6p+12f; // 5215.556, 0x45A2FC73
+constexpr float kAtanC2 = 0x1.b06b3ep+10f; // 1729.6757, 0x44D8359F
+constexpr float kAtanC3 = 0x1.ea95dcp+9f;  // 981.1708, 0x44754AEE
+constexpr float kAtanC4 = 0x1.fbab28p+8f;  // 507.66858, 0x43FDD594
+constexpr float kAtanC5 = -0x1.13656p+7f;  // -137.698, 0xC309B2B0
 
 constexpr unsigned kTapSaturated = 0x0800;
 constexpr unsigned kTapValue = 0x07FF;

@@ -114,8 +114,7 @@ point undistort(const lens &l, double xd, double yd)
 
 } // namespace
 
-void gradient_distortion_correction_map(const float *c, std::int16_t *map, std::uint64_t width,
-                                        std::uint64_t height)
+void gradient_distortion_correction_map(const float *c, std::int16_t *map, std::uint64_t width, std::uint64_t height)
 {
     if (width == 0 || height == 0)
         return;
@@ -135,26 +134,10 @@ void gradient_distortion_correction_map(const float *c, std::int16_t *map, std::
             const float x4 = x2 * x2;
             const float x5 = x2 * x3;
             const float terms[21] = {
-                c[0],
-                x * c[1],
-                y * c[2],
-                x2 * c[3],
-                y * (x * c[4]),
-                y2 * c[5],
-                x3 * c[6],
-                y * (x2 * c[7]),
-                y2 * (x * c[8]),
-                y3 * c[9],
-                x4 * c[10],
-                y * (x3 * c[11]),
-                y2 * (x2 * c[12]),
-                y3 * (x * c[13]),
-                y4 * c[14],
-                x5 * c[15],
-                y * (x4 * c[16]),
-                y2 * (x3 * c[17]),
-                y3 * (x2 * c[18]),
-                y4 * (x * c[19]),
+                c[0],       x * c[1],         y * c[2],          x2 * c[3],         y * (x * c[4]),
+                y2 * c[5],  x3 * c[6],        y * (x2 * c[7]),   y2 * (x * c[8]),   y3 * c[9],
+                x4 * c[10], y * (x3 * c[11]), y2 * (x2 * c[12]), y3 * (x * c[13]),  y4 * c[14],
+                x5 * c[15], y * (x4 * c[16]), y2 * (x3 * c[17]), y3 * (x2 * c[18]), y4 * (x * c[19]),
                 y5 * c[20],
             };
             float sum = terms[0];
@@ -184,8 +167,7 @@ void radial_to_cartesian_projection_estimate(float *undistorted, const std::arra
     }
 }
 
-void radial_to_cartesian_vector_field_float(const float *undistorted, float *ray_factors, float range,
-                                            std::uint64_t n)
+void radial_to_cartesian_vector_field_float(const float *undistorted, float *ray_factors, float range, std::uint64_t n)
 {
     float *rx = ray_factors;
     float *ry = ray_factors + n;

@@ -85,6 +85,13 @@ template <std::size_t N> std::array<float, N> first_set(const std::vector<std::v
     return values;
 }
 
+bool overlaps(const void *a, std::uint64_t a_bytes, const void *b, std::uint64_t b_bytes)
+{
+    const auto pa = reinterpret_cast<std::uintptr_t>(a);
+    const auto pb = reinterpret_cast<std::uintptr_t>(b);
+    return a_bytes > 0 && b_bytes > 0 && pa < pb + b_bytes && pb < pa + a_bytes;
+}
+
 plane_span span(std::int16_t *data, std::uint64_t n)
 {
     return plane_span{data, n};
@@ -202,13 +209,15 @@ bool single_frequency_processor::process(const configuration_data &configuration
     }
     const std::uint64_t n = static_cast<std::uint64_t>(signed_n);
 
-    // The two temporaries first, so that a failed allocation changes nothing.
-    std::unique_ptr<float[]> input(new float[n]);
+    // The temporaries first, so that a failed allocation changes nothing. The image is read
+    // in place unless the phase plane it is converted into overlaps it; then from a copy.
+    const bool overlapping = overlaps(phase_image, n * sizeof(float), phase_plane, n * sizeof(std::int16_t));
+    std::unique_ptr<float[]> input(overlapping ? new float[n] : nullptr);
     std::unique_ptr<std::int16_t[]> temperature_map(new std::int16_t[n]);
 
-    if (n > 0)
+    if (overlapping)
         std::memcpy(input.get(), phase_image, n * sizeof(float));
-    rules::convert_input(input.get(), phase_plane, n);
+    rules::convert_input(overlapping ? static_cast<const void *>(input.get()) : phase_image, phase_plane, n);
     dump("1_kzt_itof_phase_240_180_read_input.bin", phase_plane, 2 * n);
     input.reset();
 
@@ -227,15 +236,12 @@ bool single_frequency_processor::process(const configuration_data &configuration
     dump("3_kzt_itof_temperature_error_map_240_180.bin", temperature_map.get(), 2 * n);
     dump("4_kzt_itof_p_after_cyclic_temperature_240_180.bin", phase_plane, 2 * n);
 
-    if (!calibration.gradient_coefficients.empty() && n > 0)
-        rules::add_gradient_in_place(phase_plane, gradient_map.data(), n);
+    // The gradient, radial and vertex stages share one pass; their dumps follow it in order.
+    const std::int16_t *map = !calibration.gradient_coefficients.empty() && n > 0 ? gradient_map.data() : nullptr;
+    rules::gradient_radial_vertices(phase_plane, map, radial_plane, configuration.unambiguous_range, ray_factors.data(),
+                                    vertices.data(), vertices_mm.data(), n);
     dump("5_kzt_itof_p_after_cyclic_temperature_gradient_240_180.bin", phase_plane, 2 * n);
-
-    rules::radial_distance(phase_plane, radial_plane, configuration.unambiguous_range, n);
     dump("6_kzt_itof_radial_240_180.bin", radial_plane, 2 * n);
-
-    if (n > 0)
-        rules::vertices_in_millimetres(phase_plane, ray_factors.data(), vertices.data(), vertices_mm.data(), n);
     dump("7_kzt_itof_z_240_180.bin", vertices_mm.data() + 2 * n, 2 * n);
 
     outputs->valid = true;

@@ -163,12 +163,12 @@ ZUVO_AVX2 inline __m128i load8(const std::int16_t *p)
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
 }
 
-ZUVO_AVX2 std::uint64_t convert_input_avx2(const float *input, std::int16_t *phase, std::uint64_t n)
+ZUVO_AVX2 std::uint64_t convert_input_avx2(const unsigned char *input, std::int16_t *phase, std::uint64_t n)
 {
     std::uint64_t i = 0;
     const __m256 two_pi = splat8(kTwoPi);
     for (; i + 8 <= n; i += 8) {
-        __m256 p = _mm256_loadu_ps(input + i);
+        __m256 p = _mm256_loadu_ps(reinterpret_cast<const float *>(input + 4 * i));
         p = _mm256_blendv_ps(p, _mm256_add_ps(p, two_pi), _mm256_cmp_ps(p, splat8(0.0f), _CMP_LT_OQ));
         const __m256 v = _mm256_mul_ps(_mm256_div_ps(p, two_pi), splat8(32768.0f));
         store8(phase + i, pack_low16_8(saturate_low16_8(v)));
@@ -176,33 +176,32 @@ ZUVO_AVX2 std::uint64_t convert_input_avx2(const float *input, std::int16_t *pha
     return i;
 }
 
-ZUVO_AVX2 std::uint64_t radial_distance_avx2(const std::int16_t *phase, std::int16_t *radial, float scale,
-                                             std::uint64_t n)
-{
-    std::uint64_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m128i v = load8(phase + i);
-        const __m256 f = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(v));
-        const __m128i computed =
-            pack_low16_8(saturate_low16_8(_mm256_add_ps(_mm256_mul_ps(splat8(scale), f), splat8(0.5f))));
-        const __m128i keep = _mm_cmplt_epi16(v, _mm_set1_epi16(kLowestRadial));
-        store8(radial + i, _mm_or_si128(_mm_and_si128(keep, load8(radial + i)), _mm_andnot_si128(keep, computed)));
-    }
-    return i;
-}
-
-ZUVO_AVX2 std::uint64_t vertices_avx2(const std::int16_t *phase, const float *rx, const float *ry, const float *rz,
-                                      float *x, float *y, float *z, std::int16_t *x_mm, std::int16_t *y_mm,
-                                      std::int16_t *z_mm, std::uint64_t n)
+// The corrected phase (gradient added when a map is given), its radial distance and its vertex.
+template <bool kWithMap>
+ZUVO_AVX2 std::uint64_t project_avx2(std::int16_t *phase, const std::int16_t *map, std::int16_t *radial, float scale,
+                                     const float *rx, const float *ry, const float *rz, float *x, float *y, float *z,
+                                     std::int16_t *x_mm, std::int16_t *y_mm, std::int16_t *z_mm, std::uint64_t n)
 {
     std::uint64_t i = 0;
     const __m256 k = splat8(kMetresToMillimetres);
     const __m256 half = splat8(0.5f);
     for (; i + 8 <= n; i += 8) {
-        const __m256i v = _mm256_cvtepi16_epi32(load8(phase + i));
+        __m128i v16 = load8(phase + i);
+        if (kWithMap) {
+            const __m128i keep = _mm_cmplt_epi16(v16, _mm_set1_epi16(kLowestGradient));
+            const __m128i sum = _mm_and_si128(_mm_add_epi16(v16, load8(map + i)), _mm_set1_epi16(0x7FFF));
+            v16 = _mm_or_si128(_mm_and_si128(keep, v16), _mm_andnot_si128(keep, sum));
+            store8(phase + i, v16);
+        }
+        const __m256i v = _mm256_cvtepi16_epi32(v16);
+        const __m256 f = _mm256_cvtepi32_ps(v);
+
+        const __m128i distance = pack_low16_8(saturate_low16_8(_mm256_add_ps(_mm256_mul_ps(splat8(scale), f), half)));
+        const __m128i keep = _mm_cmplt_epi16(v16, _mm_set1_epi16(kLowestRadial));
+        store8(radial + i, _mm_or_si128(_mm_and_si128(keep, load8(radial + i)), _mm_andnot_si128(keep, distance)));
+
         const __m256 code = _mm256_castsi256_ps(_mm256_and_si256(_mm256_cmpgt_epi32(v, _mm256_set1_epi32(-32768)),
                                                                  _mm256_cmpgt_epi32(_mm256_set1_epi32(-32764), v)));
-        const __m256 f = _mm256_cvtepi32_ps(v);
         const __m256 xs = _mm256_mul_ps(_mm256_andnot_ps(code, _mm256_mul_ps(_mm256_loadu_ps(rx + i), f)), k);
         const __m256 ys = _mm256_mul_ps(_mm256_andnot_ps(code, _mm256_mul_ps(_mm256_loadu_ps(ry + i), f)), k);
         __m256 zs = _mm256_blendv_ps(_mm256_mul_ps(_mm256_loadu_ps(rz + i), f),
@@ -222,20 +221,25 @@ ZUVO_AVX2 std::uint64_t vertices_avx2(const std::int16_t *phase, const float *rx
 
 } // namespace
 
-void convert_input(const float *input, std::int16_t *phase, std::uint64_t n, lanes width)
+void convert_input(const void *input, std::int16_t *phase, std::uint64_t n, lanes width)
 {
     (void)width; // one width where the target has no wider lanes
+    const auto *bytes = static_cast<const unsigned char *>(input);
     std::uint64_t i = 0;
 #ifdef ZUVO_PROCESSOR_AVX2
     if (width == lanes::widest && has_avx2())
-        i = convert_input_avx2(input, phase, n);
+        i = convert_input_avx2(bytes, phase, n);
 #endif
 #ifdef ZUVO_PROCESSOR_LANES
     for (; i + 8 <= n; i += 8)
-        store(phase + i, pack_low16(input_lanes(load<v4sf>(input + i)), input_lanes(load<v4sf>(input + i + 4))));
+        store(phase + i,
+              pack_low16(input_lanes(load<v4sf>(bytes + 4 * i)), input_lanes(load<v4sf>(bytes + 4 * i + 16))));
 #endif
-    for (; i < n; ++i)
-        phase[i] = input_phase(input[i]);
+    for (; i < n; ++i) {
+        float p;
+        std::memcpy(&p, bytes + 4 * i, sizeof p);
+        phase[i] = input_phase(p);
+    }
 }
 
 void add_offset_in_place(std::int16_t *phase, std::int16_t offset, std::uint64_t n)
@@ -253,46 +257,14 @@ void add_offset_in_place(std::int16_t *phase, std::int16_t offset, std::uint64_t
         phase[i] = offset_phase(phase[i], offset);
 }
 
-void add_gradient_in_place(std::int16_t *phase, const std::int16_t *map, std::uint64_t n)
-{
-    std::uint64_t i = 0;
-#ifdef ZUVO_PROCESSOR_LANES
-    for (; i + 8 <= n; i += 8) {
-        const v8hi v = load<v8hi>(phase + i);
-        const v8hi keep = v < kLowestGradient;
-        const v8hi sum = reinterpret_cast<v8hi>((reinterpret_cast<v8hu>(v) + load<v8hu>(map + i)) & 0x7FFF);
-        store(phase + i, (v & keep) | (sum & ~keep));
-    }
-#endif
-    for (; i < n; ++i)
-        phase[i] = gradient_phase(phase[i], map[i]);
-}
+namespace {
 
-void radial_distance(const std::int16_t *phase, std::int16_t *radial, float range, std::uint64_t n, lanes width)
+template <bool kWithMap>
+void project(std::int16_t *phase, const std::int16_t *map, std::int16_t *radial, float range, const float *ray_factors,
+             float *vertices, std::int16_t *vertices_mm, std::uint64_t n, lanes width)
 {
     (void)width; // one width where the target has no wider lanes
     const float scale = radial_scale(range);
-    std::uint64_t i = 0;
-#ifdef ZUVO_PROCESSOR_AVX2
-    if (width == lanes::widest && has_avx2())
-        i = radial_distance_avx2(phase, radial, scale, n);
-#endif
-#ifdef ZUVO_PROCESSOR_LANES
-    for (; i + 8 <= n; i += 8) {
-        const v8hi v = load<v8hi>(phase + i);
-        const v8hi keep = v < kLowestRadial;
-        const v8hi computed = pack_low16(radial_lanes(widen_low(v), scale), radial_lanes(widen_high(v), scale));
-        store(radial + i, (load<v8hi>(radial + i) & keep) | (computed & ~keep));
-    }
-#endif
-    for (; i < n; ++i)
-        radial[i] = radial_value(phase[i], scale, radial[i]);
-}
-
-void vertices_in_millimetres(const std::int16_t *phase, const float *ray_factors, float *vertices,
-                             std::int16_t *vertices_mm, std::uint64_t n, lanes width)
-{
-    (void)width; // one width where the target has no wider lanes
     const float *rx = ray_factors;
     const float *ry = ray_factors + n;
     const float *rz = ray_factors + 2 * n;
@@ -305,13 +277,25 @@ void vertices_in_millimetres(const std::int16_t *phase, const float *ray_factors
     std::uint64_t i = 0;
 #ifdef ZUVO_PROCESSOR_AVX2
     if (width == lanes::widest && has_avx2())
-        i = vertices_avx2(phase, rx, ry, rz, x, y, z, x_mm, y_mm, z_mm, n);
+        i = project_avx2<kWithMap>(phase, map, radial, scale, rx, ry, rz, x, y, z, x_mm, y_mm, z_mm, n);
 #endif
 #ifdef ZUVO_PROCESSOR_LANES
     for (; i + 8 <= n; i += 8) {
-        const v8hi v = load<v8hi>(phase + i);
-        const vertex_lanes a = vertex_lanes_of(widen_low(v), rx + i, ry + i, rz + i);
-        const vertex_lanes b = vertex_lanes_of(widen_high(v), rx + i + 4, ry + i + 4, rz + i + 4);
+        v8hi v = load<v8hi>(phase + i);
+        if (kWithMap) {
+            const v8hi keep = v < kLowestGradient;
+            const v8hi sum = reinterpret_cast<v8hi>((reinterpret_cast<v8hu>(v) + load<v8hu>(map + i)) & 0x7FFF);
+            v = (v & keep) | (sum & ~keep);
+            store(phase + i, v);
+        }
+        const v4si low = widen_low(v);
+        const v4si high = widen_high(v);
+        const v8hi keep = v < kLowestRadial;
+        const v8hi distance = pack_low16(radial_lanes(low, scale), radial_lanes(high, scale));
+        store(radial + i, (load<v8hi>(radial + i) & keep) | (distance & ~keep));
+
+        const vertex_lanes a = vertex_lanes_of(low, rx + i, ry + i, rz + i);
+        const vertex_lanes b = vertex_lanes_of(high, rx + i + 4, ry + i + 4, rz + i + 4);
         store(x + i, a.x);
         store(x + i + 4, b.x);
         store(y + i, a.y);
@@ -324,7 +308,10 @@ void vertices_in_millimetres(const std::int16_t *phase, const float *ray_factors
     }
 #endif
     for (; i < n; ++i) {
-        const vertex_mm m = vertex_in_millimetres(phase[i], rx[i], ry[i], rz[i]);
+        const std::int16_t v = kWithMap ? gradient_phase(phase[i], map[i]) : phase[i];
+        phase[i] = v;
+        radial[i] = radial_value(v, scale, radial[i]);
+        const vertex_mm m = vertex_in_millimetres(v, rx[i], ry[i], rz[i]);
         x[i] = m.x;
         y[i] = m.y;
         z[i] = m.z;
@@ -332,6 +319,18 @@ void vertices_in_millimetres(const std::int16_t *phase, const float *ray_factors
         y_mm[i] = m.y_mm;
         z_mm[i] = m.z_mm;
     }
+}
+
+} // namespace
+
+void gradient_radial_vertices(std::int16_t *phase, const std::int16_t *map, std::int16_t *radial, float range,
+                              const float *ray_factors, float *vertices, std::int16_t *vertices_mm, std::uint64_t n,
+                              lanes width)
+{
+    if (map != nullptr)
+        project<true>(phase, map, radial, range, ray_factors, vertices, vertices_mm, n, width);
+    else
+        project<false>(phase, nullptr, radial, range, ray_factors, vertices, vertices_mm, n, width);
 }
 
 } // namespace zuvo::depth::processor_rules

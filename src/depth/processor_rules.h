@@ -83,14 +83,15 @@ inline vertex_mm vertex_in_millimetres(std::int16_t v, float rx, float ry, float
 // The widest lanes the processor offers, or the target's baseline (so that tests reach both).
 enum class lanes { widest, baseline };
 
-void convert_input(const float *input, std::int16_t *phase, std::uint64_t n, lanes width = lanes::widest);
+// input: n floats at any alignment.
+void convert_input(const void *input, std::int16_t *phase, std::uint64_t n, lanes width = lanes::widest);
 void add_offset_in_place(std::int16_t *phase, std::int16_t offset, std::uint64_t n);
-void add_gradient_in_place(std::int16_t *phase, const std::int16_t *map, std::uint64_t n);
-void radial_distance(const std::int16_t *phase, std::int16_t *radial, float range, std::uint64_t n,
-                     lanes width = lanes::widest);
-// Vertices (3n floats) and vertices_mm (3n) from the phase plane and the ray factors (3n).
-void vertices_in_millimetres(const std::int16_t *phase, const float *ray_factors, float *vertices,
-                             std::int16_t *vertices_mm, std::uint64_t n, lanes width = lanes::widest);
+// One pass over the phase plane for the last three stages, which no dump separates: the gradient
+// correction in place (skipped when map is null), the radial distance into radial, and the
+// vertices (3n floats, millimetres) and vertices_mm (3n) from the ray factors (3n).
+void gradient_radial_vertices(std::int16_t *phase, const std::int16_t *map, std::int16_t *radial, float range,
+                              const float *ray_factors, float *vertices, std::int16_t *vertices_mm, std::uint64_t n,
+                              lanes width = lanes::widest);
 
 } // namespace zuvo::depth::processor_rules
 

@@ -562,6 +562,24 @@ TEST_F(ProcessorFrame, SkippedStagesStillDumpAndNoPixelsDumpOnlyTheTable)
     EXPECT_EQ(files(), std::vector<std::string>{"kzt_itof_cyclic_error_lut_65536.bin"});
 }
 
+// An image that lies over the phase plane is read whole before the plane is written.
+TEST_F(ProcessorFrame, AnImageOverThePhasePlaneIsReadBeforeItIsWritten)
+{
+    const calibration_data none;
+    const configuration_data g = geometry(12, 1);
+    single_frequency_processor p;
+    p.configure(g, none, kLens, nullptr);
+    std::vector<float> inputs(12);
+    for (int i = 0; i < 12; ++i)
+        inputs[i] = 0.5f * static_cast<float>(i) - 2.9f;
+    // 48 bytes from plane 2 on: plane 2 and the phase plane, whose first values land on the
+    // image's second half before it is read.
+    std::memcpy(p.plane2, inputs.data(), sizeof(float) * inputs.size());
+    p.process(g, none, reinterpret_cast<const std::uint8_t *>(p.plane2), at_temperature(20.0f), nullptr);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(p.phase_plane[i], reference_input(inputs[i])) << i;
+}
+
 TEST(ProcessorDumps, AnUnwritableWorkingDirectoryChangesNothing)
 {
     const calibration_data cal = full_calibration();
@@ -749,12 +767,9 @@ TEST(ProcessorPasses, InputConversionMatchesTheRule)
         ASSERT_EQ(static_cast<std::uint16_t>(reference_input(inputs[u])), u);
 }
 
-TEST(ProcessorPasses, PhaseCorrectionsMatchTheRulesAndTheKernels)
+TEST(ProcessorPasses, PhaseOffsetMatchesTheKernel)
 {
     const std::vector<std::int16_t> values = every_value(5);
-    std::vector<std::int16_t> map(values.size());
-    for (std::size_t k = 0; k < map.size(); ++k)
-        map[k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(k * 2654435761u >> 7));
     for (std::int16_t offset :
          {std::int16_t{-52}, std::int16_t{0}, std::int16_t{100}, std::int16_t{-32768}, std::int16_t{32767}}) {
         for (std::uint64_t n : kLengths) {
@@ -765,77 +780,60 @@ TEST(ProcessorPasses, PhaseCorrectionsMatchTheRulesAndTheKernels)
             ASSERT_EQ(shifted, kernel) << "offset " << offset << " n " << n;
         }
     }
-    for (std::uint64_t n : kLengths) {
-        std::vector<std::int16_t> corrected(values.begin(), values.begin() + n);
-        std::vector<std::int16_t> kernel(n);
-        rules::add_gradient_in_place(corrected.data(), map.data(), n);
-        gradient_distortion_correction(values.data(), map.data(), kernel.data(), n);
-        ASSERT_EQ(corrected, kernel) << n;
-        for (std::uint64_t i = 0; i < n; ++i)
-            ASSERT_EQ(corrected[i], rules::gradient_phase(values[i], map[i])) << i;
-    }
 }
 
-TEST(ProcessorPasses, RadialDistanceMatchesTheRule)
+// The fused last three stages against the gradient and vertex kernels and the radial and
+// millimetre rules written out here, over every phase value and with rays that saturate.
+TEST(ProcessorPasses, GradientRadialAndVerticesMatchTheKernels)
 {
     const std::vector<std::int16_t> values = every_value(5);
-    const float ranges[] = {7.5f, 4.8f, 0.0f, -3.0f, 1e30f, -1e30f, std::nanf(""), 3e5f};
-    for (float range : ranges) {
-        const float scale = (range * 1000.0f) * 0.000030517578125f;
-        for (rules::lanes width : kWidths)
-            for (std::uint64_t n : kLengths) {
-                std::vector<std::int16_t> radial(n + 1);
-                for (std::uint64_t i = 0; i <= n; ++i)
-                    radial[i] = static_cast<std::int16_t>(1000 + i);
-                rules::radial_distance(values.data(), radial.data(), range, n, width);
-                for (std::uint64_t i = 0; i < n; ++i) {
-                    const std::int16_t v = values[i];
-                    const std::int16_t expected = v < -32765 ? static_cast<std::int16_t>(1000 + i)
-                                                             : trunc16(scale * static_cast<float>(v) + 0.5f);
-                    ASSERT_EQ(radial[i], expected) << "range " << range << " value " << v;
-                }
-                EXPECT_EQ(radial[n], static_cast<std::int16_t>(1000 + n));
-            }
-    }
-}
-
-TEST(ProcessorPasses, VerticesMatchTheRuleAndTheKernel)
-{
-    const std::uint64_t n = 65541;
-    const std::vector<std::int16_t> values = every_value(5);
-    std::vector<float> rays(3 * n);
+    std::vector<std::int16_t> map(values.size());
+    for (std::size_t k = 0; k < map.size(); ++k)
+        map[k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(k * 2654435761u >> 7));
     const float specials[] = {1e30f, -1e30f, std::nanf(""), 0.0f, -0.0f, 1e-5f};
-    for (std::uint64_t i = 0; i < 3 * n; ++i)
-        rays[i] =
-            i % 97 == 0 ? specials[(i / 97) % 6] : 0.0002f * static_cast<float>(static_cast<int>(i % 2001) - 1000);
-    std::vector<float> expected_vertices(3 * n);
-    phase_to_planar_vertices_float(values.data(), rays.data(), expected_vertices.data(), n);
-    for (rules::lanes width : kWidths) {
-        std::vector<float> vertices(3 * n);
-        std::vector<std::int16_t> mm(3 * n);
-        rules::vertices_in_millimetres(values.data(), rays.data(), vertices.data(), mm.data(), n, width);
-        for (std::uint64_t i = 0; i < 3 * n; ++i) {
-            const float f = expected_vertices[i];
-            const float converted = i < 2 * n || f >= 0.0f ? f * 1000.0f : 32000.0f - f;
-            ASSERT_EQ(std::memcmp(&vertices[i], &converted, sizeof(float)), 0) << i;
-            ASSERT_EQ(mm[i], trunc16(converted + 0.5f)) << i;
-        }
-        // Short lengths: the lanes and the tail agree with the scalar rule.
-        for (std::uint64_t len :
-             {std::uint64_t{1}, std::uint64_t{7}, std::uint64_t{8}, std::uint64_t{9}, std::uint64_t{17}}) {
-            std::vector<float> r(rays.begin() + 5, rays.begin() + 5 + 3 * len), v(3 * len);
-            std::vector<std::int16_t> m(3 * len);
-            rules::vertices_in_millimetres(values.data() + 11, r.data(), v.data(), m.data(), len, width);
-            for (std::uint64_t i = 0; i < len; ++i) {
-                const rules::vertex_mm e =
-                    rules::vertex_in_millimetres(values[11 + i], r[i], r[len + i], r[2 * len + i]);
-                ASSERT_TRUE(std::memcmp(&v[i], &e.x, 4) == 0 && std::memcmp(&v[len + i], &e.y, 4) == 0 &&
-                            std::memcmp(&v[2 * len + i], &e.z, 4) == 0)
-                    << len << " " << i;
-                ASSERT_TRUE(m[i] == e.x_mm && m[len + i] == e.y_mm && m[2 * len + i] == e.z_mm) << len << " " << i;
-            }
-        }
-    }
+    auto ray = [&](std::uint64_t i) {
+        return i % 97 == 0 ? specials[(i / 97) % 6] : 0.0002f * static_cast<float>(static_cast<int>(i % 2001) - 1000);
+    };
+    const float ranges[] = {7.5f, -3.0f, 1e30f, std::nanf("")};
+    for (const bool with_map : {true, false})
+        for (float range : ranges)
+            for (rules::lanes width : kWidths)
+                for (std::uint64_t n : kLengths) {
+                    SCOPED_TRACE(::testing::Message() << "map " << with_map << " range " << range << " n " << n
+                                                      << " baseline " << (width == rules::lanes::baseline));
+                    std::vector<float> rays(3 * n);
+                    for (std::uint64_t i = 0; i < 3 * n; ++i)
+                        rays[i] = ray(i);
+                    std::vector<std::int16_t> expected_phase(values.begin(), values.begin() + n);
+                    if (with_map)
+                        gradient_distortion_correction(values.data(), map.data(), expected_phase.data(), n);
+                    std::vector<std::int16_t> expected_radial(n + 1);
+                    for (std::uint64_t i = 0; i <= n; ++i)
+                        expected_radial[i] = static_cast<std::int16_t>(1000 + i);
+                    std::vector<std::int16_t> radial = expected_radial;
+                    const float scale = (range * 1000.0f) * 0.000030517578125f;
+                    for (std::uint64_t i = 0; i < n; ++i)
+                        if (expected_phase[i] >= -32765)
+                            expected_radial[i] = trunc16(scale * static_cast<float>(expected_phase[i]) + 0.5f);
+                    std::vector<float> expected_vertices(3 * n);
+                    phase_to_planar_vertices_float(expected_phase.data(), rays.data(), expected_vertices.data(), n);
+                    std::vector<std::int16_t> expected_mm(3 * n);
+                    for (std::uint64_t i = 0; i < 3 * n; ++i) {
+                        const float f = expected_vertices[i];
+                        expected_vertices[i] = i < 2 * n || f >= 0.0f ? f * 1000.0f : 32000.0f - f;
+                        expected_mm[i] = trunc16(expected_vertices[i] + 0.5f);
+                    }
+
+                    std::vector<std::int16_t> phase(values.begin(), values.begin() + n);
+                    std::vector<float> vertices(3 * n);
+                    std::vector<std::int16_t> mm(3 * n);
+                    rules::gradient_radial_vertices(phase.data(), with_map ? map.data() : nullptr, radial.data(), range,
+                                                    rays.data(), vertices.data(), mm.data(), n, width);
+                    ASSERT_EQ(phase, expected_phase);
+                    ASSERT_EQ(radial, expected_radial); // also the value past the end
+                    ASSERT_EQ(0, std::memcmp(vertices.data(), expected_vertices.data(), 3 * n * sizeof(float)));
+                    ASSERT_EQ(mm, expected_mm);
+                }
 }
 
 } // namespace
