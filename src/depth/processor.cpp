@@ -222,7 +222,7 @@ bool single_frequency_processor::process(const configuration_data &configuration
     input.reset();
 
     if (!calibration.cyclic_coefficients.empty() && n > 0)
-        cyclic_error_correction(phase_plane, phase_plane, cyclic_lut.data(), n);
+        rules::cyclic_in_place(phase_plane, cyclic_lut.data(), n);
     dump("2_kzt_itof_p_after_cyclic_240_180.bin", phase_plane, 2 * n);
 
     // One value is no model: the slope would lie past the end.

@@ -242,6 +242,22 @@ void convert_input(const void *input, std::int16_t *phase, std::uint64_t n, lane
     }
 }
 
+void cyclic_in_place(std::int16_t *phase, const std::int16_t *table, std::uint64_t n)
+{
+    const std::int16_t *centred = table + 32768;
+    std::uint64_t i = 0;
+    // Eight values in and out at once leaves the loads to the table alone per pixel.
+    for (; i + 8 <= n; i += 8) {
+        std::int16_t v[8];
+        std::memcpy(v, phase + i, sizeof v);
+        for (int k = 0; k < 8; ++k)
+            v[k] = centred[v[k]];
+        std::memcpy(phase + i, v, sizeof v);
+    }
+    for (; i < n; ++i)
+        phase[i] = centred[phase[i]];
+}
+
 void add_offset_in_place(std::int16_t *phase, std::int16_t offset, std::uint64_t n)
 {
     std::uint64_t i = 0;

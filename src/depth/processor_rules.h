@@ -85,6 +85,8 @@ enum class lanes { widest, baseline };
 
 // input: n floats at any alignment.
 void convert_input(const void *input, std::int16_t *phase, std::uint64_t n, lanes width = lanes::widest);
+// phase[i] = table[phase[i] + 32768], the table of 65536 entries.
+void cyclic_in_place(std::int16_t *phase, const std::int16_t *table, std::uint64_t n);
 void add_offset_in_place(std::int16_t *phase, std::int16_t offset, std::uint64_t n);
 // One pass over the phase plane for the last three stages, which no dump separates: the gradient
 // correction in place (skipped when map is null), the radial distance into radial, and the

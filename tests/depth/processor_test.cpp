@@ -767,9 +767,19 @@ TEST(ProcessorPasses, InputConversionMatchesTheRule)
         ASSERT_EQ(static_cast<std::uint16_t>(reference_input(inputs[u])), u);
 }
 
-TEST(ProcessorPasses, PhaseOffsetMatchesTheKernel)
+TEST(ProcessorPasses, TableAndOffsetMatchTheKernels)
 {
     const std::vector<std::int16_t> values = every_value(5);
+    std::vector<std::int16_t> table(65536);
+    for (std::size_t k = 0; k < table.size(); ++k)
+        table[k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(k * 2246822519u >> 9));
+    for (std::uint64_t n : kLengths) {
+        std::vector<std::int16_t> looked_up(values.begin(), values.begin() + n);
+        std::vector<std::int16_t> kernel(n);
+        rules::cyclic_in_place(looked_up.data(), table.data(), n);
+        cyclic_error_correction(values.data(), kernel.data(), table.data(), n);
+        ASSERT_EQ(looked_up, kernel) << "n " << n;
+    }
     for (std::int16_t offset :
          {std::int16_t{-52}, std::int16_t{0}, std::int16_t{100}, std::int16_t{-32768}, std::int16_t{32767}}) {
         for (std::uint64_t n : kLengths) {
