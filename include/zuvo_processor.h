@@ -97,8 +97,10 @@ static_assert(sizeof(work_views) == 80, "work_views layout");
 
 // ---- Processor classes ----
 
-// Virtual slots in order: complete destructor, deleting destructor, configure, process.
-class processor {
+// Both classes are exported whole: a host's dynamic_cast, typeid and sanitizer checks need their
+// type information. Virtual slots in order: complete destructor, deleting destructor,
+// configure, process.
+class ZUVO_EXPORT processor {
 public:
     virtual ~processor();
     virtual bool configure(const configuration_data &configuration, const calibration_data &calibration,
@@ -114,25 +116,25 @@ public:
 
 // One modulation frequency: phase image in radians to corrected phase, radial distance and
 // x/y/z in millimetres. The host may allocate the object, so the members are its layout.
-class single_frequency_processor : public processor {
+class ZUVO_EXPORT single_frequency_processor : public processor {
 public:
-    ZUVO_EXPORT single_frequency_processor();
-    ZUVO_EXPORT ~single_frequency_processor() override;
+    single_frequency_processor();
+    ~single_frequency_processor() override;
 
     // Sizes every buffer for width x height and builds the per-pixel and cyclic tables. Returns
     // true; false only for a negative width or height, which leaves the object as it was.
-    ZUVO_EXPORT bool configure(const configuration_data &configuration, const calibration_data &calibration,
-                               const std::array<float, 11> &intrinsics, core_error_details_t *error) override;
+    bool configure(const configuration_data &configuration, const calibration_data &calibration,
+                   const std::array<float, 11> &intrinsics, core_error_details_t *error) override;
 
     // One frame of n = width x height floats (any alignment). Returns true; a call that cannot be
     // served (not configured, another pixel count, no image) does nothing and reports code -1.
-    ZUVO_EXPORT bool process(const configuration_data &configuration, const calibration_data &calibration,
-                             const std::uint8_t *phase_image, const meta::noxa_meta_data &metadata,
-                             core_error_details_t *error) override;
+    bool process(const configuration_data &configuration, const calibration_data &calibration,
+                 const std::uint8_t *phase_image, const meta::noxa_meta_data &metadata,
+                 core_error_details_t *error) override;
 
     // I and Q of n pixels from four tap frames of n x s bytes each, frame k at block index[k].
-    ZUVO_EXPORT bool compute_iq(const configuration_data &configuration, const std::uint8_t *raw, std::int16_t *i_out,
-                                std::int16_t *q_out, std::uint64_t n, std::uint64_t s, const std::uint64_t *index);
+    bool compute_iq(const configuration_data &configuration, const std::uint8_t *raw, std::int16_t *i_out,
+                    std::int16_t *q_out, std::uint64_t n, std::uint64_t s, const std::uint64_t *index);
 
     std::vector<std::int16_t> planes; // seven planes of n: plane k at k * n
     std::int16_t *plane0 = nullptr;

@@ -841,7 +841,8 @@ TEST(ProcessorPasses, GradientRadialAndVerticesMatchTheKernels)
                                                     rays.data(), vertices.data(), mm.data(), n, width);
                     ASSERT_EQ(phase, expected_phase);
                     ASSERT_EQ(radial, expected_radial); // also the value past the end
-                    ASSERT_EQ(0, std::memcmp(vertices.data(), expected_vertices.data(), 3 * n * sizeof(float)));
+                    ASSERT_TRUE(n == 0 ||
+                                std::memcmp(vertices.data(), expected_vertices.data(), 3 * n * sizeof(float)) == 0);
                     ASSERT_EQ(mm, expected_mm);
                 }
 }
