@@ -65,6 +65,25 @@ uint32_t cecBufferSize(uint32_t calibType, const Settings &settings, const Zuvo_
     }
 }
 
+// The first of the four buffer sizes that is negative, or null; a negative size would become a
+// request of about 4 GiB, which Linux grants.
+const char *negativeBufferSize(const Settings &settings, int &value)
+{
+    const struct {
+        const char *key;
+        int value;
+    } sizes[] = {{"OTP_Depth_Buffer_Size", settings.m_iOTPDepthBufferSize},
+                 {"OTP_Offset_Buffer_Size", settings.m_iOTPOffsetBufferSize},
+                 {"OTP_PRECEC_Buffer_Size", settings.m_iOTPPRECECBufferSize},
+                 {"OTP_CEC_Buffer_Size", settings.m_iOTPCECBufferSize}};
+    for (const auto &size : sizes)
+        if (size.value < 0) {
+            value = size.value;
+            return size.key;
+        }
+    return nullptr;
+}
+
 bool canOpenForReading(const std::string &path)
 {
     FILE *file = std::fopen(path.c_str(), "r");
@@ -131,6 +150,12 @@ int buildHandle(Zuvo_Calib_InputParams *pstInputParams, Zuvo_Calib_Output *pCali
 
     if (GetSetting(*settings, settingPath) < 0 || !namesEveryDistance(*settings)) {
         LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_Create:read setting file error!\n", kCreate, 206);
+        return ZUVO_CALIB_ERR_READ_SETTING;
+    }
+    int negativeSize = 0;
+    if (const char *key = negativeBufferSize(*settings, negativeSize)) {
+        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_Create:setting buffer size %s(%d) < 0!\n", kCreate, 209, key,
+                 negativeSize);
         return ZUVO_CALIB_ERR_READ_SETTING;
     }
 
