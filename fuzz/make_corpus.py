@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Writes the small seed inputs of the fuzz targets under fuzz/corpus/<target>/."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode())
+
+
+def list_parsers():
+    write("list_parsers", "braced_pairs", "{280,200},{360,280}")
+    write("list_parsers", "camera_record", "{1,0,320.0,240.0,320.0,240.0,0,0,20.0,0.0,0.0,0.0,0.0,0.0,0,0,0}")
+    write("list_parsers", "depth_threshold", "{2.0,3.0,1.0,1.5,1.0},{2.5,3.5,1.0,1.5,1.0}")
+    write("list_parsers", "odd_separators", " ,{-1e3,,0x10}, 7 ;}{")
+
+
+# Keys of the settings-values target by position in its key table.
+KEYS = {"Board_Distance_Num": 13, "Board_Distance": 15, "OTP_Offset_Buffer_Size": 17,
+        "OTP_CEC_Buffer_Size": 19, "Camera_Params": 52, "Depth_Check_Mode_Num": 54}
+TEXT, NUMBER, ABSENT = 0, 1, 2
+
+
+def settings_values():
+    def line(key, kind, text):
+        return bytes([KEYS[key], kind]) + text.encode() + b"\n"
+
+    write("settings_values", "yaml", bytes([0]))
+    write("settings_values", "xml", bytes([1]))
+    write("settings_values", "json_crosstalk", bytes([2 | 2 << 4]))
+    write("settings_values", "negative_offset_size", bytes([0]) + line("OTP_Offset_Buffer_Size", NUMBER, "-4"))
+    write("settings_values", "three_distances", bytes([1 | 5 << 4]) + line("Board_Distance_Num", NUMBER, "3") +
+          line("Board_Distance", TEXT, "{50,70,90}"))
+    write("settings_values", "empty_camera_params", bytes([2]) + line("Camera_Params", TEXT, "{}"))
+    write("settings_values", "mode_count_missing", bytes([0]) + line("Depth_Check_Mode_Num", ABSENT, ""))
+    write("settings_values", "empty_map", bytes([4]))
+
+
+def temp_shift():
+    block = "lumentum\n1.8432\n1.7961\n1.9105\n1.8824\nvertilite\n2.1367\n2.0918\n2.2043\n2.1552\n" \
+            "ams\n1.5219\n1.4873\n1.5602\n1.5391\n"
+    write("temp_shift", "one_block", block)
+    write("temp_shift", "two_blocks_crlf", (block + block.replace("1.", "-3.")).replace("\n", "\r\n"))
+    write("temp_shift", "nine_lines_no_end", "\n".join(block.split("\n")[:9]))
+    write("temp_shift", "trailing_empty_line", block + "\n")
+    write("temp_shift", "pin_and_name", "module_ams_lumentum img_temp_45.50C.raw\n 1e3x\n-inf\nnan\n0x1p3\n")
+
+
+def repair():
+    # Header: offset size, OEM size, OEM start, offset share, frame base, flags; then the payload.
+    def header(offset_size, oem_size, oem_start, offset_share, base, flags):
+        return (struct.pack("<H", offset_size) + struct.pack("<I", oem_size)[:3] +
+                struct.pack("<I", oem_start)[:3] + struct.pack("<HHB", offset_share, base, flags))
+
+    oem_coeffs = 307217  # where the OEM buffer's 24 coefficients start
+    coeffs = b"".join(struct.pack("<f", 0.01 * (k + 1)) for k in range(24))
+    offset_image = bytes(384) + b"".join(struct.pack("<f", 1.5 + k) for k in range(21))  # ends at 468
+    write("repair", "no_frame", header(468, 317440, oem_coeffs, len(offset_image), 375, 1) + offset_image + coeffs)
+    write("repair", "not_a_repair", header(4220, 317440, 0, 0, 375, 2 | 5 << 4))
+    write("repair", "short_images", header(467, 307312, 0, 0, 0, 0))
+
+
+if __name__ == "__main__":
+    list_parsers()
+    settings_values()
+    temp_shift()
+    repair()
