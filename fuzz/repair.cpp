@@ -74,7 +74,8 @@ void resetRecord(Zuvo_Calib_OutputParams &record)
 {
     std::memset(record.cyclicCoefficient[0].fCoeff, kStale, sizeof record.cyclicCoefficient[0].fCoeff);
     std::memset(record.OffsetParams, kStale, sizeof record.OffsetParams);
-    std::memset(reinterpret_cast<unsigned char *>(record.usFpnData), kStale, kFrameValues * sizeof(uint16_t));
+    unsigned char *fpn = reinterpret_cast<unsigned char *>(&record.usFpnData[0]);
+    std::memset(fpn, kStale, kFrameValues * sizeof(uint16_t));
     record.ucStatus = 0xFF;
 }
 

@@ -13,3 +13,7 @@ for preset in release asan-ubsan; do
   cmake --build --preset "${preset}" -j "${jobs}"
   ctest --preset "${preset}" -j "${jobs}"
 done
+
+./tools/run-fuzz.sh
+./tools/run-tsan.sh
+./tools/run-valgrind.sh

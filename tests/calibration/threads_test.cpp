@@ -1,0 +1,96 @@
+// Handles on several threads at once: each thread runs the whole road on handles of its own,
+// and every result must equal what one thread alone gives.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dump_lock.h"
+#include "log_capture.h"
+#include "road_station.h"
+#include "temp_dir.h"
+#include "zuvo_calib.h"
+#include "zuvo_settings.h"
+
+using zuvo::test::HandlePtr;
+using zuvo::test::Repaired;
+using zuvo::test::Station;
+
+namespace {
+
+constexpr int kThreads = 8;
+constexpr int kRounds = 3;
+
+// Everything one round of a station hands back to its host.
+struct Outcome {
+    int check = 0;
+    std::vector<unsigned char> checkResult;
+    std::vector<unsigned char> statuses;
+    std::vector<unsigned char> otp;
+    std::vector<unsigned char> oem;
+    Repaired repaired{};
+
+    bool operator==(const Outcome &o) const
+    {
+        return check == o.check && checkResult == o.checkResult && statuses == o.statuses && otp == o.otp &&
+               oem == o.oem && repaired == o.repaired;
+    }
+};
+
+Outcome runRound(Station &station)
+{
+    Outcome outcome;
+    {
+        auto in = station.input(ZUVO_CALIB_OFFSET);
+        HandlePtr h = station.create(in.get(), nullptr);
+        if (!h)
+            return outcome;
+        station.fillRecords(h.get());
+        std::unique_ptr<Zuvo_Calib_Result> result(new Zuvo_Calib_Result());
+        outcome.check = Zuvo_Calib_CheckParams(h.get(), result.get());
+        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(result.get());
+        outcome.checkResult.assign(bytes, bytes + sizeof *result);
+        for (int n = 0; n < h->pSetting->m_iBoardDistanceNum; ++n)
+            outcome.statuses.push_back(h->pstOutputParams[n].ucStatus);
+    }
+    station.calibrate(outcome.otp, outcome.oem);
+    outcome.repaired = station.repair(outcome.otp, outcome.oem);
+    return outcome;
+}
+
+TEST(Threads, EightStationsAtOnceGiveWhatOneGivesAlone)
+{
+    zuvo::test::DumpDirLock dumpLock;
+    zuvo::test::TempDir dir;
+    const std::string tempShift = dir.write("temperature_shift.txt", Station::tempShiftText());
+    // The library logs every step; the records themselves are not under test here.
+    zuvo::test::LogCapture quiet;
+
+    Station alone(tempShift);
+    const Outcome expected = runRound(alone);
+    ASSERT_EQ(expected.repaired.process, ZUVO_CALIB_REPAIR_DONE);
+    ASSERT_FALSE(expected.otp.empty());
+
+    std::vector<std::vector<Outcome>> outcomes(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            Station station(tempShift);
+            for (int round = 0; round < kRounds; ++round)
+                outcomes[t].push_back(runRound(station));
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    quiet.stop();
+
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(outcomes[t].size(), static_cast<size_t>(kRounds));
+        for (int round = 0; round < kRounds; ++round)
+            EXPECT_TRUE(outcomes[t][round] == expected) << "thread " << t << ", round " << round;
+    }
+}
+
+} // namespace
