@@ -15,6 +15,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "cec_road.h"
 #include "zuvo_calib.h"
 #include "zuvo_calib_ext.h"
 #include "zuvo_settings.h"
@@ -360,6 +361,8 @@ int run(const Options &options)
                 repairedOem[309221], oemEqual ? "equal to" : "DIFFERENT from");
     checks.expect(oemEqual, "regenerated OEM buffer equals the stored one");
     checks.expect(writeFile(repairedOemPath, repairedOem.data(), repairedOem.size()), "wrote " + repairedOemPath);
+    checks.expect(runCecRoad(options.settings, options.tempShift, options.pinId, options.outDir, distances) == 0,
+                  "CEC buffer packed, stored and its JPEG checked");
 
     std::printf("\n%s\n", checks.failures() == 0 ? "host run OK" : "host run FAILED");
     return checks.failures() == 0 ? 0 : 1;

@@ -27,4 +27,15 @@ ZUVO_EXPORT int Zuvo_Offset_PackageCameraParams(Zuvo_Calib_Handle *pHandle, char
                                                 Zuvo_Calib_OutputParams *pstOutputParams,
                                                 unsigned char iTotalDistance);
 
+// CEC and pre-CEC images (cv::Mat comes with zuvo_settings.h). The CEC functions let an
+// exception of OpenCV's JPEG encoder pass.
+ZUVO_EXPORT int Zuvo_CEC_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *pstOutput);
+ZUVO_EXPORT int Zuvo_CEC_PackageCameraParams(Zuvo_Calib_Handle *pHandle, char *pBuffer,
+                                             Zuvo_Calib_OutputParams *pstOutputParams, unsigned char iTotalDistance);
+ZUVO_EXPORT int Zuvo_PRECEC_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *pstOutput);
+ZUVO_EXPORT int Zuvo_PRECEC_PackageCameraParams(Zuvo_Calib_Handle *pHandle, char *pBuffer,
+                                                Zuvo_Calib_OutputParams *pstOutputParams,
+                                                unsigned char iTotalDistance);
+ZUVO_EXPORT int encodeimage(cv::Mat image, std::vector<unsigned char> &out, int quality);
+
 #endif // ZUVO_CALIB_EXT_H

@@ -8,6 +8,7 @@
 #include "debug_dir.h"
 #include "log.h"
 #include "offset_layout.h"
+#include "package_input.h"
 #include "zuvo_calib_ext.h"
 #include "zuvo_dump.h"
 
@@ -172,15 +173,12 @@ int Zuvo_Offset_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *
 int Zuvo_Offset_PackageCameraParams(Zuvo_Calib_Handle *pHandle, char *pBuffer,
                                     Zuvo_Calib_OutputParams *pstOutputParams, unsigned char iTotalDistance)
 {
-    // Without settings there is no distance count to test against; it shows as 0.
-    const int distanceNum =
-        pHandle != nullptr && pHandle->pSetting != nullptr ? pHandle->pSetting->m_iBoardDistanceNum : 0;
-    if (pHandle == nullptr || pHandle->pSetting == nullptr || pBuffer == nullptr || pstOutputParams == nullptr ||
-        iTotalDistance == 0 || distanceNum < iTotalDistance) {
+    const zuvo::PackageInput input = zuvo::testPackageInput(pHandle, pBuffer, pstOutputParams, iTotalDistance);
+    if (!input.passed) {
         LogPrint(6,
                  "[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams: input param error,iTotalDistance[%d] no in "
                  "range of uiDistanceNum(0,%d]!\n",
-                 kPackageName, 869, iTotalDistance, distanceNum);
+                 kPackageName, 869, iTotalDistance, input.boardDistanceNum);
         return ZUVO_CALIB_ERR_FAIL;
     }
     LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams: enter the function!\n", kPackageName, 872);

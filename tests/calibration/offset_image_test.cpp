@@ -14,10 +14,13 @@
 #include "handle_builder.h"
 #include "image_reference.h"
 #include "log_capture.h"
+#include "package_input_cases.h"
 #include "temp_dir.h"
 #include "zuvo_calib_ext.h"
 
 using zuvo::test::DumpDirLock;
+using zuvo::test::error;
+using zuvo::test::info;
 using zuvo::test::LogCapture;
 using zuvo::test::LogRecord;
 using zuvo::test::OwnedHandle;
@@ -268,16 +271,6 @@ struct Scene {
     Zuvo_Calib_Output out{};
 };
 
-LogRecord info(const char *name, int line, const std::string &text)
-{
-    return zuvoRecord(4, prefixed(name, line, text));
-}
-
-LogRecord error(const char *name, int line, const std::string &text)
-{
-    return zuvoRecord(6, prefixed(name, line, text));
-}
-
 // The library's own path of the file; dumpDir() in a test build.
 std::string dumpFile(const char *name)
 {
@@ -526,12 +519,6 @@ std::vector<LogRecord> packHead(const std::string &callerSizes, const std::strin
     };
 }
 
-std::vector<LogRecord> operator+(std::vector<LogRecord> a, const std::vector<LogRecord> &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 const std::vector<LogRecord> kOffsetChecksPassed = {
     info(kPack, 129,
          "Zuvo_Offset_PackCameraParams: output Offset buffer size[5000] , Offset buffer size [4400] in need!\n"),
@@ -733,22 +720,9 @@ TEST(OffsetFailures, MissingCecBufferKeepsTheCopiedOffsetImage)
 
 TEST(OffsetPackage, RefusesBadArgumentsBeforeClearing)
 {
-    const struct {
-        const char *name;
-        bool withHandle, withBuffer, withRecords;
-        unsigned char total;
-        int boardDistanceNum;
-        const char *range;
-    } cases[] = {
-        {"null buffer", true, false, true, 1, 1, "[1] no in range of uiDistanceNum(0,1]"},
-        {"null records", true, true, false, 1, 1, "[1] no in range of uiDistanceNum(0,1]"},
-        {"no distances", true, true, true, 0, 1, "[0] no in range of uiDistanceNum(0,1]"},
-        {"more than the settings", true, true, true, 2, 1, "[2] no in range of uiDistanceNum(0,1]"},
-        {"null handle", false, true, true, 1, 1, "[1] no in range of uiDistanceNum(0,0]"},
-    };
-    for (const auto &c : cases) {
+    for (const auto &c : zuvo::test::packageInputCases()) {
         SCOPED_TRACE(c.name);
-        OwnedHandle handle(1);
+        OwnedHandle handle(2);
         handle.settings().m_iBoardDistanceNum = c.boardDistanceNum;
         Bytes buffer(4220, kHandleFill);
         LogCapture capture;

@@ -130,6 +130,22 @@ std::string prefixed(const char *function, int line, const std::string &text)
     return buffer + text;
 }
 
+LogRecord info(const char *function, int line, const std::string &text)
+{
+    return zuvoRecord(4, prefixed(function, line, text));
+}
+
+LogRecord error(const char *function, int line, const std::string &text)
+{
+    return zuvoRecord(6, prefixed(function, line, text));
+}
+
+std::vector<LogRecord> operator+(std::vector<LogRecord> a, const std::vector<LogRecord> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 LogCapture::LogCapture()
 {
     char templ[] = "/tmp/zuvo_log_XXXXXX";

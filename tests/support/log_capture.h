@@ -23,6 +23,13 @@ std::ostream &operator<<(std::ostream &os, const LogRecord &record);
 // The library's records: tag "Zuvo_For_Andriod".
 LogRecord zuvoRecord(int priority, const std::string &message);
 
+// The library's records with the fixed prefix: priority 4 (information) and 6 (error).
+LogRecord info(const char *function, int line, const std::string &text);
+LogRecord error(const char *function, int line, const std::string &text);
+
+// Expected record sequences put together from pieces.
+std::vector<LogRecord> operator+(std::vector<LogRecord> a, const std::vector<LogRecord> &b);
+
 // printf into a string, for building expected message texts.
 __attribute__((format(printf, 1, 2))) std::string formatted(const char *format, ...);
 
