@@ -140,13 +140,14 @@ bool isPlainNumber(const std::string &t)
 }
 
 // The text as a quoted value that every format reads back unchanged: bytes the formats treat
-// specially are dropped, the quote and the backslash are escaped.
+// specially are dropped, the quote and the backslash escaped (XML has no such escape: there
+// they are dropped too).
 std::string quoted(const std::string &text, bool xml)
 {
     std::string out = "\"";
     for (const char c : text) {
         const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x7F || (xml && (c == '<' || c == '>' || c == '&' || c == '\'')))
+        if (u < 0x20 || u >= 0x7F || (xml && std::strchr("<>&'\"\\", c) != nullptr))
             continue;
         if (c == '"' || c == '\\')
             out += '\\';
