@@ -65,8 +65,27 @@ def repair():
     write("repair", "short_images", header(467, 307312, 0, 0, 0, 0))
 
 
+def cec_pack():
+    # Header: width, height, raw FPN size, distance count, handle and caller buffer sizes, flags;
+    # then six entry heads and a payload of coefficients that also fills the FPN array.
+    def header(width, height, raw, distances, handle, caller, flags):
+        return (struct.pack("<iiib", width, height, raw, distances) + struct.pack("<I", handle)[:3] +
+                struct.pack("<I", caller)[:3] + bytes([flags]))
+
+    def entries(coeff_num):
+        return b"".join(struct.pack("<BIIi", k + 1, 100 + k, 200 + k, coeff_num) for k in range(6))
+
+    fpn = b"".join(struct.pack("<H", v) for v in (300, 420, 763, 764, 1023, 1024, 65535, 500) * 40)
+    write("cec_pack", "jpeg_block", header(640, 480, 307200, 2, 317440, 317440, 0) + entries(24) + fpn)
+    write("cec_pack", "raw_block", header(320, 240, 1000, 2, 317440, 317440, 0) + entries(21) + fpn)
+    write("cec_pack", "caller_one_byte_short", header(640, 16, 0, 2, 317440, 317439, 0) + entries(24))
+    write("cec_pack", "beyond_ranges", header(640, 481, -1, 0, 87107, 1 << 20, 0) + entries(-5))
+    write("cec_pack", "precec_after", header(640, 8, 0, 1, 309248, 317440, 1) + entries(34) + fpn[:64])
+
+
 if __name__ == "__main__":
     list_parsers()
     settings_values()
     temp_shift()
     repair()
+    cec_pack()
