@@ -16,6 +16,7 @@
 #include <opencv2/core.hpp>
 
 #include "cec_road.h"
+#include "camera_road.h"
 #include "zuvo_calib.h"
 #include "zuvo_calib_ext.h"
 #include "zuvo_settings.h"
@@ -361,6 +362,8 @@ int run(const Options &options)
                 repairedOem[309221], oemEqual ? "equal to" : "DIFFERENT from");
     checks.expect(oemEqual, "regenerated OEM buffer equals the stored one");
     checks.expect(writeFile(repairedOemPath, repairedOem.data(), repairedOem.size()), "wrote " + repairedOemPath);
+    checks.expect(runCameraRoad(options.settings, options.tempShift, options.pinId, options.outDir) == 0,
+                  "camera-parameter image packed, parsed back and its text checked");
     checks.expect(runCecRoad(options.settings, options.tempShift, options.pinId, options.outDir, distances) == 0,
                   "CEC buffer packed, stored and its JPEG checked");
 

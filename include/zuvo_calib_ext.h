@@ -2,6 +2,7 @@
 #ifndef ZUVO_CALIB_EXT_H
 #define ZUVO_CALIB_EXT_H
 
+#include <cstdio>
 #include <vector>
 
 #include "zuvo_calib.h"
@@ -37,5 +38,21 @@ ZUVO_EXPORT int Zuvo_PRECEC_PackageCameraParams(Zuvo_Calib_Handle *pHandle, char
                                                 Zuvo_Calib_OutputParams *pstOutputParams,
                                                 unsigned char iTotalDistance);
 ZUVO_EXPORT int encodeimage(cv::Mat image, std::vector<unsigned char> &out, int quality);
+// Camera-parameter OTP image: packing, verifying and decoding, printing.
+ZUVO_EXPORT int Zuvo_Calib_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *pstOutput);
+ZUVO_EXPORT int Zuvo_Calib_PackageCameraParams(Zuvo_Calib_Handle *pHandle, char *pBuffer,
+                                               Zuvo_Calib_OutputParams *pstOutputParams,
+                                               unsigned char iTotalDistance);
+ZUVO_EXPORT int Zuvo_Calib_ParseCameraParams(char *pOTPBuffer, int iBufSize, Zuvo_Calib_OTPBuffer *pstCameraParams);
+ZUVO_EXPORT int DoCheckSum(char *pOTPBuffer, int iBufSize);
+// iChartNum 100 decodes every block into consecutive records, 1..count one block into the first.
+ZUVO_EXPORT int ParseCameraParams(char *pOTPBuffer, Zuvo_Calib_OutputParams *pstOutputParams, unsigned char iChartNum);
+ZUVO_EXPORT int Zuvo_Calib_GetCameraParams(char *pOTPBuffer, Zuvo_Calib_OutputParams *pstOutputParams,
+                                           unsigned char iChartNum);
+ZUVO_EXPORT int Zuvo_Calib_ParseOTPHeader(char *pOTPBuffer, unsigned char *pucCalibVersion,
+                                          unsigned char *pucDistanceNum);
+ZUVO_EXPORT int PrintParams(FILE *fp, Zuvo_Calib_OTPBuffer *pstCameraParams);
+ZUVO_EXPORT void setOtpValue(const char *pSrc, char *pDst, int iLen);
+ZUVO_EXPORT void getOtpValue(char *pDst, const char *pSrc, int iLen);
 
 #endif // ZUVO_CALIB_EXT_H

@@ -187,8 +187,10 @@ int packageCec(Zuvo_Calib_Handle *pHandle, char *pBuffer, Zuvo_Calib_OutputParam
 int packCec(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *pstOutput, const JpegEncoder &encode)
 {
     LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams enter function done !\n", kCecPackName, 306);
-    // The caller's buffer is copied into at the end: a missing one is refused up front.
-    if (!handleUsable(pHandle, pstOutput) || pstOutput->pCecBuffer == nullptr) {
+    // The caller's buffer is copied into at the end: one that declares bytes it does not have is
+    // refused up front. A missing buffer declared empty never reaches the copy: the size test or
+    // the package refuses it first.
+    if (!handleUsable(pHandle, pstOutput) || (pstOutput->pCecBuffer == nullptr && pstOutput->uiCecBufSize != 0)) {
         LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams error:input ptr == NULL\n", kCecPackName, 309);
         return ZUVO_CALIB_ERR_FAIL;
     }

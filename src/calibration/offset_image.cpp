@@ -9,6 +9,7 @@
 #include "log.h"
 #include "offset_layout.h"
 #include "package_input.h"
+#include "pack_steps.h"
 #include "zuvo_calib_ext.h"
 #include "zuvo_dump.h"
 
@@ -18,6 +19,21 @@ namespace {
 
 constexpr const char kPackName[] = "Zuvo_Offset_PackCameraParams";
 constexpr const char kPackageName[] = "Zuvo_Offset_PackageCameraParams";
+
+const zuvo::OffsetBufferMessages kOffsetBufferMessages = {
+    kPackName,
+    {"[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams error:output Offset buffer size[%d] < Offset buffer size "
+     "[%d] in need!\n",
+     123},
+    {"[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: output Offset buffer size[%d] , Offset buffer size [%d] in "
+     "need!\n",
+     129},
+    {"[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams error:output Offset buffer ptr == NULL\n", 134},
+    {"[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: output Offset buffer ptr is ok\n", 139},
+    {"[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams error:Offset buffer size[%d] < Offset OTP size [%d] in "
+     "need!\n",
+     141},
+};
 
 // No clamping: values past 510 wrap, and 511 lands on 0 rather than 255.
 unsigned char reduceFpnValue(uint16_t value)
@@ -113,34 +129,8 @@ int Zuvo_Offset_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *
     const Settings &settings = *pHandle->pSetting;
     // After a repair the stored offset image stays as it is; only the OEM buffer is rebuilt.
     if (settings.m_zuvo_offset_calib != ZUVO_CALIB_REPAIRED) {
-        if (pstOutput->uiDualOffsetBufSize < own.uiDualOffsetBufSize) {
-            LogPrint(6,
-                     "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams error:output Offset buffer size[%d] < Offset "
-                     "buffer size [%d] in need!\n",
-                     kPackName, 123, static_cast<int>(pstOutput->uiDualOffsetBufSize),
-                     static_cast<int>(own.uiDualOffsetBufSize));
+        if (!zuvo::offsetBuffersUsable(*pstOutput, own, kOtpClearedSize, kOffsetBufferMessages))
             return ZUVO_CALIB_ERR_FAIL;
-        }
-        LogPrint(4,
-                 "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: output Offset buffer size[%d] , Offset buffer "
-                 "size [%d] in need!\n",
-                 kPackName, 129, static_cast<int>(pstOutput->uiDualOffsetBufSize),
-                 static_cast<int>(own.uiDualOffsetBufSize));
-        if (own.pDualOffsetBuffer == nullptr || pstOutput->pDualOffsetBuffer == nullptr) {
-            LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams error:output Offset buffer ptr == NULL\n",
-                     kPackName, 134);
-            return ZUVO_CALIB_ERR_FAIL;
-        }
-        LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: output Offset buffer ptr is ok\n", kPackName,
-                 139);
-        // The package clears this much whatever the buffer's size.
-        if (own.uiDualOffsetBufSize < kOtpClearedSize) {
-            LogPrint(6,
-                     "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams error:Offset buffer size[%d] < Offset OTP "
-                     "size [%d] in need!\n",
-                     kPackName, 141, static_cast<int>(own.uiDualOffsetBufSize), static_cast<int>(kOtpClearedSize));
-            return ZUVO_CALIB_ERR_FAIL;
-        }
         const int packaged =
             Zuvo_Offset_PackageCameraParams(pHandle, reinterpret_cast<char *>(own.pDualOffsetBuffer),
                                             pHandle->pstOutputParams,
@@ -151,8 +141,7 @@ int Zuvo_Offset_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *
             return ZUVO_CALIB_ERR_FAIL;
         }
         LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: memcpy begin\n", kPackName, 158);
-        std::memcpy(pstOutput->pDualOffsetBuffer, own.pDualOffsetBuffer, own.uiDualOffsetBufSize);
-        pstOutput->uiDualOffsetBufSize = own.uiDualOffsetBufSize;
+        zuvo::copyOffsetBuffer(*pstOutput, own);
         LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: memcpy end\n", kPackName, 162);
     }
 

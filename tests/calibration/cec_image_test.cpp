@@ -542,6 +542,32 @@ TEST(CecJpeg, DecodesToTheReducedImage)
     EXPECT_EQ(s.caller[732 + jpegSize], 732 + jpegSize < 87108 ? 0 : kHandleFill);
 }
 
+TEST(CecJpeg, EncodeImageIsOpenCvsGreyJpegAtTheGivenQuality)
+{
+    cv::Mat image(24, 80, CV_8UC1);
+    for (int y = 0; y < image.rows; ++y)
+        for (int x = 0; x < image.cols; ++x)
+            image.at<unsigned char>(y, x) = static_cast<unsigned char>((x * 7 + y * 13 + (x * y) % 11) % 256);
+    const Bytes pixels(image.data, image.data + image.total());
+    std::map<int, Bytes> byQuality;
+    for (const int quality : {98, 89, 40}) {
+        SCOPED_TRACE(quality);
+        Bytes reference;
+        ASSERT_TRUE(cv::imencode(".jpg", image, reference, {cv::IMWRITE_JPEG_QUALITY, quality}));
+        Bytes out = {1, 2, 3}; // stale bytes are replaced, not kept in front
+        EXPECT_EQ(encodeimage(image, out, quality), 0);
+        EXPECT_EQ(out, reference);
+        EXPECT_EQ(Bytes(image.data, image.data + image.total()), pixels);
+        const cv::Mat decoded = cv::imdecode(out, cv::IMREAD_UNCHANGED);
+        EXPECT_EQ(decoded.type(), CV_8UC1);
+        EXPECT_EQ(decoded.size(), image.size());
+        byQuality[quality] = out;
+    }
+    // The quality reaches the encoder: the references differ.
+    EXPECT_NE(byQuality[98], byQuality[89]);
+    EXPECT_NE(byQuality[89], byQuality[40]);
+}
+
 // --- Refusals of the CEC pack: result, messages, and buffers left alone. ---
 
 TEST(CecPackRefusals, EachWithItsMessage)
@@ -583,6 +609,30 @@ TEST(CecPackRefusals, EachWithItsMessage)
              return Zuvo_CEC_PackCameraParams(s.handle.get(), &s.out);
          },
          nullInput},
+        // Declared empty, a missing buffer breaks no promise: the steps run on until one refuses.
+        {"caller's buffer missing and declared empty", kCecBufSize, 640, 480, 0,
+         [](Scene &s) {
+             s.out.pCecBuffer = nullptr;
+             s.out.uiCecBufSize = 0;
+             const int result = Zuvo_CEC_PackCameraParams(s.handle.get(), &s.out);
+             s.out.uiCecBufSize = kCecBufSize;
+             return result;
+         },
+         {info(kPack, 306, "Zuvo_CEC_PackCameraParams enter function done !\n"),
+          info(kPack, 314, "Zuvo_CEC_PackCameraParams: pstOutput is OK!\n"),
+          error(kPack, 320,
+                "Zuvo_CEC_PackCameraParams error:output CEC buffer size[0] < CEC buffer size [317440] in need!\n")}},
+        {"both buffers missing and declared empty", 0, 640, 480, 0,
+         [](Scene &s) {
+             s.out.pCecBuffer = nullptr;
+             s.out.uiCecBufSize = 0;
+             const int result = Zuvo_CEC_PackCameraParams(s.handle.get(), &s.out);
+             s.out.uiCecBufSize = kCecBufSize;
+             return result;
+         },
+         packHead(0, 0) +
+             refusedBy(1269, "Zuvo_Calib_PackageCameraParams: input param error,iTotalDistance[1] no in range of "
+                             "uiDistanceNum(0,1]!\n")},
         {"caller's size one byte short",
          kCecBufSize,
          640,
