@@ -83,9 +83,48 @@ def cec_pack():
     write("cec_pack", "precec_after", header(640, 8, 0, 1, 309248, 317440, 1) + entries(34) + fpn[:64])
 
 
+def otp_checksum(data):
+    return sum(data) % 255 + 1
+
+
+def camera_image(count, status=0, extra=b""):
+    """A 456-byte camera-parameter image with the packer's 12-byte header and valid checksums."""
+    image = bytearray(456)
+    image[0:3] = bytes([2, count, status])
+    image[3:11] = struct.pack("<II", 640, 480)
+    for k in range(count):
+        at = 12 + 196 * k
+        image[at] = 50 + 20 * k
+        for camera, cam_at in enumerate((at + 1, at + 86)):
+            values = [520.0 + camera, 519.0, 320.5, 240.25, -0.04, 0.01, 0.0, 0.0, 0.002]
+            image[cam_at:cam_at + 36] = struct.pack("<9f", *values)
+        image[at + 171:at + 195] = struct.pack("<6f", 0.001, -0.002, 0.003, 20.0, 0.1, -0.1)
+        start = 0 if k == 0 else at
+        image[at + 85] = otp_checksum(image[start:at + 85])
+        image[at + 170] = otp_checksum(image[at + 86:at + 170])
+        image[at + 195] = otp_checksum(image[at + 171:at + 195])
+    image[455] = otp_checksum(image[:455])
+    return bytes(image) + extra
+
+
+def camera():
+    write("camera_image", "two_blocks", camera_image(2))
+    write("camera_image", "no_block", camera_image(0))
+    write("camera_image", "status_ff_longer_file", camera_image(1, status=0xFF, extra=b"tail" * 11))
+    bad = bytearray(camera_image(1))
+    bad[12 + 170] ^= 0x01  # camera 1's checksum of block 1
+    write("camera_image", "camera1_checksum_wrong", bytes(bad))
+    write("camera_image", "one_byte_short", camera_image(2)[:455])
+    third = bytearray(camera_image(2))
+    third[1] = 3
+    third[455] = otp_checksum(third[:455])
+    write("camera_image", "three_blocks", bytes(third))
+
+
 if __name__ == "__main__":
     list_parsers()
     settings_values()
     temp_shift()
     repair()
     cec_pack()
+    camera()
