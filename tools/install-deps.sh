@@ -8,6 +8,7 @@ packages=(
   android-liblog-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev valgrind
+  g++-aarch64-linux-gnu qemu-user mmdebstrap
 )
 
 missing=()

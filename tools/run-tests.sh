@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs the whole test suite twice:
-# a release build, and a build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, then builds and runs the whole test suite: a release build, a build
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and a release cross build for 64-bit Arm
+# run under qemu-aarch64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,3 +18,4 @@ done
 ./tools/run-fuzz.sh
 ./tools/run-tsan.sh
 ./tools/run-valgrind.sh
+./tools/run-arm64.sh

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -557,9 +558,13 @@ TEST_F(CreateTest, NullTemperatureShiftPathFailsLikeAMissingFile)
 // Allocation failures, provoked with sizes that a full heap refuses.
 
 // Lets requests above 64 MiB fail for the scope: an address-space ceiling in plain builds; the
-// sanitizer's allocation limit (set above) in sanitized ones.
+// sanitizer's allocation limit (set above) in sanitized ones. Emulators such as qemu-user accept
+// the ceiling and ignore it, so it is read back and tried with a request that it must refuse.
 class AllocationCeiling {
 public:
+    static constexpr const char *kIgnored =
+        "the address-space ceiling does not hold here (as under qemu-user): allocation cannot be made to fail";
+
     AllocationCeiling()
     {
 #if !defined(__SANITIZE_ADDRESS__)
@@ -568,8 +573,17 @@ public:
         std::ifstream statm("/proc/self/statm");
         statm >> pages;
         rlimit ceiling = saved_;
-        ceiling.rlim_cur = pages * 4096ul + (64ul << 20);
+        ceiling.rlim_cur = pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + (64ul << 20);
         active_ = setrlimit(RLIMIT_AS, &ceiling) == 0;
+        rlimit now{};
+        holds_ = active_ && getrlimit(RLIMIT_AS, &now) == 0 && now.rlim_cur == ceiling.rlim_cur;
+        if (holds_) {
+            void *volatile probe = std::malloc(256ul << 20);
+            if (probe != nullptr) {
+                std::free(probe);
+                holds_ = false;
+            }
+        }
 #endif
     }
     ~AllocationCeiling()
@@ -577,10 +591,16 @@ public:
         if (active_)
             setrlimit(RLIMIT_AS, &saved_);
     }
+    bool holds() const { return holds_; }
 
 private:
     rlimit saved_{};
     bool active_ = false;
+#if defined(__SANITIZE_ADDRESS__)
+    bool holds_ = true;
+#else
+    bool holds_ = false;
+#endif
 };
 
 TEST_F(CreateTest, OffsetBufferNotAllocatedReleasesSettingsAndHandle)
@@ -589,6 +609,8 @@ TEST_F(CreateTest, OffsetBufferNotAllocatedReleasesSettingsAndHandle)
     spec.offsetSize = 0x7FFFFFFF; // the largest size a settings file can give
     writeSettings(spec);
     AllocationCeiling ceiling;
+    if (!ceiling.holds())
+        GTEST_SKIP() << AllocationCeiling::kIgnored;
     expectCreateFails(-1, {createNote(231, "malloc pDualOffsetBuffer", nil()),
                            error(234, "Zuvo_Calib_Create:malloc output buffer error!\n")});
 }
@@ -600,6 +622,8 @@ TEST_F(CreateTest, CecBufferNotAllocatedReleasesTheBuffers)
     writeSettings(spec);
     input_->uiCalibType = ZUVO_CALIB_PRECEC;
     AllocationCeiling ceiling;
+    if (!ceiling.holds())
+        GTEST_SKIP() << AllocationCeiling::kIgnored;
     expectCreateFails(-1, {createNote(231, "malloc pDualOffsetBuffer", kAnyAddress),
                            valueNote(240, "pstInputParams->uiCalibType", 0),
                            valueNote(253, "pHandle->stOutput.uiCecBufSize", 0x7FFFFFFF),
@@ -616,6 +640,8 @@ TEST_F(CreateTest, RepairOffsetBufferNotAllocatedReleasesTheBuffers)
     stored.pCecBuffer = cec.data();
     input_->uiCalibType = ZUVO_CALIB_REPAIR;
     AllocationCeiling ceiling;
+    if (!ceiling.holds())
+        GTEST_SKIP() << AllocationCeiling::kIgnored;
     expectCreateFails(-1,
                       {createNote(231, "malloc pDualOffsetBuffer", kAnyAddress),
                        valueNote(240, "pstInputParams->uiCalibType", 5),
@@ -636,6 +662,8 @@ TEST_F(CreateTest, RecordArrayNotAllocatedReleasesTheBuffers)
     std::vector<Expected> tail = buffersUntilRecords(3, 0, nil());
     tail.push_back(error(302, "Zuvo_Calib_Create:malloc output params buffer error!\n"));
     AllocationCeiling ceiling;
+    if (!ceiling.holds())
+        GTEST_SKIP() << AllocationCeiling::kIgnored;
     expectCreateFails(-1, tail);
 }
 

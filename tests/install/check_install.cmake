@@ -1,0 +1,57 @@
+# Installs the built tree into a scratch prefix, then configures, builds and runs the consumer
+# project against it with find_package, and (native builds) compiles it again from the .pc file.
+cmake_minimum_required(VERSION 3.25)
+foreach(var BUILD_DIR WORK_DIR CONSUMER_DIR GENERATOR BUILD_TYPE)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "${var} not given")
+  endif()
+endforeach()
+
+function(run_step what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${rc}):\n${out}\n${err}")
+  endif()
+  message(STATUS "${what}: ok")
+  set(step_output "${out}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+set(prefix "${WORK_DIR}/prefix")
+run_step("install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+
+set(configure_args -S "${CONSUMER_DIR}" -B "${WORK_DIR}/build" -G "${GENERATOR}"
+  "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}")
+if(LINKER_FLAGS)
+  list(APPEND configure_args "-DCMAKE_CXX_FLAGS=${LINKER_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
+endif()
+if(TOOLCHAIN_FILE)
+  # A cross build searches packages only inside its sysroot: the package is named directly.
+  file(GLOB config_dirs "${prefix}/lib*/cmake/ZuvoCalibration" "${prefix}/lib/*/cmake/ZuvoCalibration")
+  list(APPEND configure_args "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}" "-DZuvoCalibration_DIR=${config_dirs}")
+else()
+  list(APPEND configure_args "-DCMAKE_PREFIX_PATH=${prefix}")
+endif()
+run_step("configure consumer" "${CMAKE_COMMAND}" ${configure_args})
+run_step("build consumer" "${CMAKE_COMMAND}" --build "${WORK_DIR}/build" -j 2)
+run_step("run consumer" ${EMULATOR} "${WORK_DIR}/build/zuvo_consumer" "${WORK_DIR}/scratch.bin")
+if(NOT step_output MATCHES "consumer OK")
+  message(FATAL_ERROR "consumer printed: ${step_output}")
+endif()
+
+if(PKG_CONFIG AND NOT TOOLCHAIN_FILE)
+  file(GLOB pc_dirs "${prefix}/lib*/pkgconfig" "${prefix}/lib/*/pkgconfig")
+  set(ENV{PKG_CONFIG_PATH} "${pc_dirs}")
+  run_step("pkg-config" "${PKG_CONFIG}" --cflags --libs zuvo_calibration)
+  string(STRIP "${step_output}" flags)
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  separate_arguments(extra UNIX_COMMAND "${LINKER_FLAGS}")
+  # The scratch prefix is no system folder: the program is told where the library lies.
+  get_filename_component(libdir "${pc_dirs}" DIRECTORY)
+  run_step("build consumer from the .pc file" "${CXX_COMPILER}" -std=c++17 ${extra}
+    "${CONSUMER_DIR}/consumer.cpp" -o "${WORK_DIR}/consumer_pc" ${flags} "-Wl,-rpath,${libdir}")
+  run_step("run consumer built from the .pc file" "${WORK_DIR}/consumer_pc" "${WORK_DIR}/scratch_pc.bin")
+  if(NOT step_output MATCHES "consumer OK")
+    message(FATAL_ERROR "consumer printed: ${step_output}")
+  endif()
+endif()
