@@ -170,7 +170,9 @@ int buildHandle(Zuvo_Calib_InputParams *pstInputParams, Zuvo_Calib_Output *pCali
     own.uiDualOffsetBufSize = static_cast<uint32_t>(settings->m_zuvo_offset_calib == ZUVO_CALIB_CAMERA
                                                         ? settings->m_iOTPDepthBufferSize
                                                         : settings->m_iOTPOffsetBufferSize);
-    own.pDualOffsetBuffer = static_cast<unsigned char *>(std::malloc(own.uiDualOffsetBufSize));
+    // Cleared: the packs hand the host these buffers whole, bytes their images do not reach
+    // included, and stale heap contents must not end up in a module.
+    own.pDualOffsetBuffer = static_cast<unsigned char *>(std::calloc(1, own.uiDualOffsetBufSize));
     LogPrint(4, "[ %-24.24s - %-4d ] %s,%d,malloc pDualOffsetBuffer address:%p!\n", kCreate, 231, kSource, 231,
              address(own.pDualOffsetBuffer));
     if (own.pDualOffsetBuffer == nullptr) {
@@ -188,11 +190,11 @@ int buildHandle(Zuvo_Calib_InputParams *pstInputParams, Zuvo_Calib_Output *pCali
     LogPrint(4, "[ %-24.24s - %-4d ] %s,%d,pHandle->stOutput.uiCecBufSize = %d \n", kCreate, 253, kSource, 253,
              static_cast<int>(own.uiCecBufSize));
 
-    own.pCecBuffer = static_cast<unsigned char *>(std::malloc(own.uiCecBufSize));
+    own.pCecBuffer = static_cast<unsigned char *>(std::calloc(1, own.uiCecBufSize));
     if (repair) {
         // A repair's offset buffer takes the stored image's size, not the settings'.
         std::free(own.pDualOffsetBuffer);
-        own.pDualOffsetBuffer = static_cast<unsigned char *>(std::malloc(own.uiDualOffsetBufSize));
+        own.pDualOffsetBuffer = static_cast<unsigned char *>(std::calloc(1, own.uiDualOffsetBufSize));
     }
     LogPrint(4, "[ %-24.24s - %-4d ] %s,%d,malloc pCecBuffer address:%p!\n", kCreate, 257, kSource, 257,
              address(own.pCecBuffer));

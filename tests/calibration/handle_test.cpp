@@ -734,15 +734,12 @@ TEST_P(CreateByType, SizesTheBuffersAndCopiesTheStoredOnes)
     ASSERT_NE(own.pDualOffsetBuffer, nullptr);
     ASSERT_NE(own.pCecBuffer, nullptr); // an allocation of 0 bytes included
     EXPECT_NE(own.pDualOffsetBuffer, storedOffset.data());
-    if (c.storedBuffers) {
-        for (size_t i = 0; i < own.uiDualOffsetBufSize; ++i)
-            ASSERT_EQ(own.pDualOffsetBuffer[i], offsetPattern(i)) << "offset byte " << i;
-    }
+    // A buffer that receives no copy starts cleared: the packs hand it to the host whole.
+    for (size_t i = 0; i < own.uiDualOffsetBufSize; ++i)
+        ASSERT_EQ(own.pDualOffsetBuffer[i], c.storedBuffers ? offsetPattern(i) : 0) << "offset byte " << i;
     const bool repair = c.calibType == ZUVO_CALIB_REPAIR;
-    if (repair) {
-        for (size_t i = 0; i < own.uiCecBufSize; ++i)
-            ASSERT_EQ(own.pCecBuffer[i], cecPattern(i)) << "CEC byte " << i;
-    }
+    for (size_t i = 0; i < own.uiCecBufSize; ++i)
+        ASSERT_EQ(own.pCecBuffer[i], repair ? cecPattern(i) : 0) << "CEC byte " << i;
 
     expectLog(records_, successLog(c.calibType, repair, repair));
     EXPECT_EQ(handle_->pSetting->m_zuvo_offset_calib, c.offsetCalib);
