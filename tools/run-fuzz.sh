@@ -12,8 +12,9 @@ parallel=${FUZZ_PARALLEL:-4}
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$(nproc)"
 
-bin=build/fuzz/fuzz
-out=build/fuzz/runs
+# Absolute paths: a target may change its working folder.
+bin="$(pwd)/build/fuzz/fuzz"
+out="$(pwd)/build/fuzz/runs"
 rm -rf "${out}"
 mkdir -p "${out}"
 
@@ -24,7 +25,7 @@ run_target() {
   local extra=()
   if [ "${name}" = settings_file ]; then extra=(-fork=1 -ignore_timeouts=1); fi
   if "${bin}/fuzz_${name}" -max_total_time="${seconds}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="${dir}/" "${extra[@]}" "${dir}/corpus" "fuzz/corpus/${name}" >"${dir}/log.txt" 2>&1; then
+      -artifact_prefix="${dir}/" "${extra[@]}" "${dir}/corpus" "$(pwd)/fuzz/corpus/${name}" >"${dir}/log.txt" 2>&1; then
     # The last status line: executions, coverage, exec/s (fork mode prints no final statistics).
     echo "ok     ${name}: $(grep -E '^#[0-9]+' "${dir}/log.txt" | tail -n 1)"
   else
