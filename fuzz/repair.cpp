@@ -123,6 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (oemBytes > 0)
         std::memcpy(stored.pCecBuffer + oemStart, payload + std::min(offsetShare, payloadSize), oemBytes);
     resetRecord(record);
+    for (int j = 1; j < handle->pSetting->m_iBoardDistanceNum; ++j)
+        handle->pstOutputParams[j].ucStatus = 0xFF;
     handle->pSetting->m_zuvo_offset_calib = (flags >> 4) != 0 ? static_cast<int>(flags >> 4) - 2 : kSampleGeneration;
 
     // One period, then doubled by copies: a loop over every value would cost more than the repair.
@@ -150,6 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // this input: it would cost most of the time and add nothing that depends on the input.
     if (repaired != ZUVO_CALIB_REPAIR_DONE && (flags >> 4) == 0)
         return 0;
+    std::fill(s.offsetOut.begin(), s.offsetOut.end(), 0);
+    std::fill(s.oemOut.begin(), s.oemOut.end(), 0);
     Zuvo_Calib_Output output{};
     output.uiDualOffsetBufSize = static_cast<uint32_t>(s.offsetOut.size());
     output.pDualOffsetBuffer = s.offsetOut.data();
