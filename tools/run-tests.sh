@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite: a release build, a build
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and a release cross build for 64-bit Arm
-# run under qemu-aarch64.
+# run under qemu-aarch64; then a smoke run of the benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,3 +19,4 @@ done
 ./tools/run-tsan.sh
 ./tools/run-valgrind.sh
 ./tools/run-arm64.sh
+./tools/run-bench.sh

@@ -1,6 +1,8 @@
 // The checksum rule of the packed buffers.
 #include "checksum.h"
 
+#include "depth/lanes.h"
+
 namespace zuvo {
 
 unsigned char OtpChecksumOfSum(uint64_t byteSum)
@@ -11,7 +13,12 @@ unsigned char OtpChecksumOfSum(uint64_t byteSum)
 uint64_t OtpByteSum(const unsigned char *data, size_t length)
 {
     uint64_t sum = 0;
-    for (size_t i = 0; i < length; ++i)
+    size_t i = 0;
+#if ZUVO_LANES
+    for (; i + 16 <= length; i += 16)
+        sum += zuvo::depth::byte_sum_16(data + i);
+#endif
+    for (; i < length; ++i)
         sum += data[i];
     return sum;
 }

@@ -1,11 +1,14 @@
 // Packs record 0 into the offset OTP image and the OEM buffer, with their debug copies.
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "bytes.h"
 #include "checksum.h"
 #include "debug_dir.h"
+#include "depth/lanes.h"
 #include "log.h"
 #include "offset_layout.h"
 #include "package_input.h"
@@ -50,6 +53,55 @@ void saveDebugCopy(const char *name, const unsigned char *data, size_t length)
     }
 }
 
+// Whether saveBuffToFile could open the path: the same permissions, without truncating anything.
+bool debugCopyWritable(const char *name)
+{
+    try {
+        FILE *file = std::fopen(zuvo::debugPath(name).c_str(), "ab");
+        if (file == nullptr)
+            return false;
+        std::fclose(file);
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+uint16_t largestFpnValue(const uint16_t *values, size_t count)
+{
+    uint16_t largest = 0;
+    size_t i = 0;
+#if ZUVO_LANES
+    using zuvo::depth::u16x8;
+    // Four running maxima, so that the loop does not wait on one chain.
+    u16x8 top[4] = {};
+    for (const size_t whole = count / 32 * 32; i < whole; i += 32)
+        for (int k = 0; k < 4; ++k)
+            top[k] = zuvo::depth::max_u16x8(zuvo::depth::load<u16x8>(values + i + 8 * k), top[k]);
+    top[0] = zuvo::depth::max_u16x8(zuvo::depth::max_u16x8(top[0], top[1]), zuvo::depth::max_u16x8(top[2], top[3]));
+    for (int k = 0; k < 8; ++k)
+        largest = top[0][k] > largest ? top[0][k] : largest;
+#endif
+    for (; i < count; ++i)
+        largest = values[i] > largest ? values[i] : largest;
+    return largest;
+}
+
+void reduceFpnValues(const uint16_t *values, unsigned char *reduced, size_t count)
+{
+    size_t i = 0;
+#if ZUVO_LANES
+    using zuvo::depth::u16x8;
+    for (const size_t whole = count / 8 * 8; i < whole; i += 8) {
+        const u16x8 v = zuvo::depth::load<u16x8>(values + i);
+        const u16x8 large = reinterpret_cast<u16x8>(v > 255);
+        zuvo::depth::store_fitting_u8x8(reduced + i, (v - 255) & 0xFF & large);
+    }
+#endif
+    for (; i < count; ++i)
+        reduced[i] = reduceFpnValue(values[i]);
+}
+
 void putFloats(unsigned char *image, size_t at, const float *values, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
@@ -59,10 +111,7 @@ void putFloats(unsigned char *image, size_t at, const float *values, size_t coun
 // Writes the OEM buffer into the caller's CEC buffer; returns false when there is none.
 bool packOemBuffer(const Zuvo_Calib_OutputParams &record, Zuvo_Calib_Output &out)
 {
-    uint16_t largest = 0;
-    for (size_t i = 0; i < kFpnValueCount; ++i)
-        if (record.usFpnData[i] > largest)
-            largest = record.usFpnData[i];
+    const uint16_t largest = largestFpnValue(record.usFpnData, kFpnValueCount);
     LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: %d\n", kPackName, 170, largest);
 
     if (out.pCecBuffer == nullptr) {
@@ -71,18 +120,18 @@ bool packOemBuffer(const Zuvo_Calib_OutputParams &record, Zuvo_Calib_Output &out
         return false;
     }
     unsigned char *oem = out.pCecBuffer;
+    reduceFpnValues(record.usFpnData, oem, kFpnValueCount);
 
-    // The debug copy differs from the buffer: small values show as 1 there, not 0.
-    std::unique_ptr<unsigned char[]> compressed(new (std::nothrow) unsigned char[kFpnValueCount]);
-    uint64_t fpnSum = 0;
-    for (size_t i = 0; i < kFpnValueCount; ++i) {
-        const uint16_t value = record.usFpnData[i];
-        const unsigned char reduced = reduceFpnValue(value);
-        oem[i] = reduced;
-        fpnSum += reduced;
+    // The debug copy differs from the buffer: small values show as 1 there, not 0. It is built
+    // only when it can be written.
+    std::unique_ptr<unsigned char[]> compressed;
+    if (debugCopyWritable("compress_fpn.bin")) {
+        compressed.reset(new (std::nothrow) unsigned char[kFpnValueCount]);
         if (compressed)
-            compressed[i] = value <= 255 ? 1 : reduced;
+            for (size_t i = 0; i < kFpnValueCount; ++i)
+                compressed[i] = record.usFpnData[i] <= 255 ? 1 : oem[i];
     }
+    const uint64_t fpnSum = zuvo::OtpByteSum(oem, kFpnValueCount);
     oem[kFpnChecksumAt] = zuvo::OtpChecksumOfSum(fpnSum);
     LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams FPN_checksum: %d %d\n", kPackName, 220,
              static_cast<int>(fpnSum), oem[kFpnChecksumAt]);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bytes.h"
+#include "depth/lanes.h"
 #include "log.h"
 #include "offset_layout.h"
 #include "zuvo_calib.h"
@@ -81,33 +82,111 @@ struct FpnStatistics {
     float minimum = 100000.0f;
     float maximum = -100000.0f;
     double mean = 0.0;
-    double deviation = 0.0;
+    float deviation = 0.0f; // single precision, as the log prints it
 };
+
+// The population deviation as the plain serial double sum of squared differences gives it.
+double serialDeviation(const uint16_t *frame, double mean)
+{
+    double squares = 0.0;
+    for (int i = 0; i < kFpnValues; ++i) {
+        const double d = frame[i] - mean;
+        squares += d * d;
+    }
+    return std::sqrt(squares / static_cast<double>(kFpnValues));
+}
+
+// The serial sum's deviation in single precision, found from exact integer sums where an error
+// bound shows that the serial rounding cannot reach the single-precision result; the serial sum
+// itself otherwise.
+float deviationOf(const uint16_t *frame, uint64_t sum, uint64_t sumOfSquares, double mean)
+{
+#ifdef __SIZEOF_INT128__
+    const unsigned __int128 n = kFpnValues;
+    // n * (sum of (v - exact mean)^2), exact.
+    const unsigned __int128 spread = n * sumOfSquares - static_cast<unsigned __int128>(sum) * sum;
+    if (spread == 0)
+        return 0.0f; // every value equals the mean, which is then exact: every difference is 0
+    const double count = static_cast<double>(kFpnValues);
+    // The serial sum lies within a relative (n + 3) units of 2^-53 of the squares about the
+    // rounded mean (each square carries three roundings, the sum n - 1), and those exceed the
+    // squares about the exact mean by n times the mean's rounding squared. Twice the margin
+    // covers the roundings of this estimate itself.
+    const double exact = static_cast<double>(spread) / count;
+    const double relative = 2.0 * (count + 16.0) * 0x1p-53;
+    const double meanSlip = mean * 0x1p-53;
+    const double low = exact * (1.0 - relative);
+    const double high = exact * (1.0 + relative) + 4.0 * count * meanSlip * meanSlip;
+    // Division, square root and narrowing are monotonic, so the serial result lies between these.
+    const float below = static_cast<float>(std::sqrt(low / count));
+    const float above = static_cast<float>(std::sqrt(high / count));
+    if (below == above)
+        return below;
+#else
+    (void)sum;
+    (void)sumOfSquares;
+#endif
+    return static_cast<float>(serialDeviation(frame, mean));
+}
 
 FpnStatistics ZuvoCalculateFpnParams(const uint16_t *frame)
 {
     FpnStatistics stats;
-    double sum = 0.0;
-    for (int i = 0; i < kFpnValues; ++i) {
-        const uint16_t v = frame[i];
-        if (v > 600)
-            ++stats.countErro;
-        if (v > 255)
-            ++stats.count255;
-        const float f = static_cast<float>(v);
-        if (f < stats.minimum)
-            stats.minimum = f;
-        if (f > stats.maximum)
-            stats.maximum = f;
+    // Integer sums: exact, so the mean equals that of the serial double sum of these integers.
+    uint64_t sum = 0;
+    uint64_t sumOfSquares = 0;
+    int countErro = 0;
+    int count255 = 0;
+    uint16_t smallest = 0xFFFF;
+    uint16_t largest = 0;
+    int i = 0;
+#if ZUVO_LANES
+    using zuvo::depth::u16x8;
+    u16x8 low = u16x8{} + 0xFFFF;
+    u16x8 high{};
+    // Lane counters and sums are flushed once per row, before a 16-bit count or a 32-bit sum can wrap.
+    for (; i < kFpnValues; i += kFpnWidth) {
+        u16x8 over600{};
+        u16x8 over255{};
+        zuvo::depth::u32x4 sums{};
+        zuvo::depth::u64x2 squares{};
+        for (int k = i; k < i + kFpnWidth; k += 8) {
+            const u16x8 v = zuvo::depth::load<u16x8>(frame + k);
+            over600 -= reinterpret_cast<u16x8>(v > 600);
+            over255 -= reinterpret_cast<u16x8>(v > 255);
+            low = zuvo::depth::min_u16x8(v, low);
+            high = zuvo::depth::max_u16x8(v, high);
+            zuvo::depth::add_values_and_squares(v, sums, squares);
+        }
+        for (int k = 0; k < 8; ++k) {
+            countErro += over600[k];
+            count255 += over255[k];
+        }
+        for (int k = 0; k < 4; ++k)
+            sum += sums[k];
+        sumOfSquares += squares[0] + squares[1];
+    }
+    for (int k = 0; k < 8; ++k) {
+        smallest = low[k] < smallest ? low[k] : smallest;
+        largest = high[k] > largest ? high[k] : largest;
+    }
+#endif
+    for (; i < kFpnValues; ++i) {
+        const uint32_t v = frame[i];
+        countErro += v > 600;
+        count255 += v > 255;
+        smallest = static_cast<uint16_t>(v < smallest ? v : smallest);
+        largest = static_cast<uint16_t>(v > largest ? v : largest);
         sum += v;
+        sumOfSquares += static_cast<uint64_t>(v * v);
     }
-    stats.mean = sum / static_cast<double>(kFpnValues);
-    double squares = 0.0;
-    for (int i = 0; i < kFpnValues; ++i) {
-        const double d = frame[i] - stats.mean;
-        squares += d * d;
-    }
-    stats.deviation = std::sqrt(squares / static_cast<double>(kFpnValues));
+    stats.countErro = countErro;
+    stats.count255 = count255;
+    // Every 16-bit value lies inside the starting bounds, and its float is exact.
+    stats.minimum = static_cast<float>(smallest);
+    stats.maximum = static_cast<float>(largest);
+    stats.mean = static_cast<double>(sum) / static_cast<double>(kFpnValues);
+    stats.deviation = deviationOf(frame, sum, sumOfSquares, stats.mean);
     LogPrint(4, "[ %-24.24s - %-4d ] CalculateFpnParams: count_erro = %d!\n", kFpnName, 494, stats.countErro);
     LogPrint(4, "[ %-24.24s - %-4d ] CalculateFpnParams: count_255= %d!\n", kFpnName, 495, stats.count255);
     return stats;
@@ -204,7 +283,7 @@ int repair(Zuvo_Calib_Handle *handle, const Zuvo_Calib_InputParams *input)
     LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_calib_repair FPN_param: %f %f %f %f %f %f %f %f %f\n", kName, 900,
              double(frame[0]), double(frame[18639]), double(frame[37919]), double(frame[57199]), double(frame[77119]),
              double(stats.minimum), double(stats.maximum), double(static_cast<float>(stats.mean)),
-             double(static_cast<float>(stats.deviation)));
+             double(stats.deviation));
     if (!fpnAccepted(stats)) {
         LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_calib_repair: fpn_data is error.......!\n", kName, 903);
         return ZUVO_CALIB_ERR_FPN_DATA;

@@ -1,5 +1,9 @@
 // Camera-parameter OTP image: byte layout and checksums, refusals, verification, decoding and text output.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <pthread.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -15,16 +19,16 @@
 #include "temp_dir.h"
 #include "zuvo_calib_ext.h"
 
+using zuvo::test::error;
 using zuvo::test::fileExists;
 using zuvo::test::formatted;
+using zuvo::test::info;
 using zuvo::test::LogCapture;
 using zuvo::test::LogRecord;
 using zuvo::test::OwnedHandle;
-using zuvo::test::prefixed;
 using zuvo::test::readFile;
 using zuvo::test::referenceChecksum;
 using zuvo::test::TempDir;
-using zuvo::test::zuvoRecord;
 
 namespace {
 
@@ -42,16 +46,6 @@ constexpr const char kPrint[] = "Zuvo_Calib_ParseAndPrintCameraParams";
 constexpr const char kParse[] = "Zuvo_Calib_ParseCameraParams";
 constexpr const char kCheck[] = "DoCheckSum";
 constexpr const char kBlocks[] = "ParseCameraParams";
-
-LogRecord info(const char *name, int line, const std::string &text)
-{
-    return zuvoRecord(4, prefixed(name, line, text));
-}
-
-LogRecord error(const char *name, int line, const std::string &text)
-{
-    return zuvoRecord(6, prefixed(name, line, text));
-}
 
 char *chars(Bytes &b)
 {
@@ -239,7 +233,7 @@ TEST(CameraImagePack, ChecksumsDerivedByHand)
     r.stIntrinsicParamDC[2].fFx = 1000.0f;        // camera 2 is not part of the image
     ASSERT_EQ(s.pack(), 0);
     const Bytes b = s.handleBuffer();
-    // Header 3 + 2 + 0 + (0x80 + 0x02) + (0xE0 + 0x01) with 640 x 480, distance 50, fFx 191: 600.
+    // Header 3 + 1 + 0 + (0x80 + 0x02) + (0xE0 + 0x01) with 640 x 480, distance 50, fFx 191: 600.
     EXPECT_EQ(b[97], 600 % 255 + 1);
     EXPECT_EQ(b[182], 64 + 1);
     EXPECT_EQ(b[207], 319 % 255 + 1);
@@ -372,10 +366,6 @@ TEST(CameraImagePack, RefusalsLeaveBothBuffersUntouched)
             error(kPack, 91, "Zuvo_Calib_PackageCameraParams error: Error Code[-1]!\n"),
         };
     };
-    const auto with = [](std::vector<LogRecord> a, const std::vector<LogRecord> &b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
     const struct {
         const char *name;
         size_t handleSize;
@@ -436,13 +426,15 @@ TEST(CameraImagePack, RefusalsLeaveBothBuffersUntouched)
              s.handle.settings().m_iBoardDistanceNum = 3;
              return s.pack();
          },
-         with({enter, outputOk, sizes(5000, 4300), bufferOk}, packageRefused("[3] no in range of uiDistanceNum(0,2]"))},
+         std::vector<LogRecord>{enter, outputOk, sizes(5000, 4300), bufferOk} +
+             packageRefused("[3] no in range of uiDistanceNum(0,2]")},
         {"no distances", kHandleSize,
          [](PackScene &s) {
              s.handle.settings().m_iBoardDistanceNum = 0;
              return s.pack();
          },
-         with({enter, outputOk, sizes(5000, 4300), bufferOk}, packageRefused("[0] no in range of uiDistanceNum(0,0]"))},
+         std::vector<LogRecord>{enter, outputOk, sizes(5000, 4300), bufferOk} +
+             packageRefused("[0] no in range of uiDistanceNum(0,0]")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -836,6 +828,46 @@ std::string asText(const Bytes &b)
     return std::string(b.begin(), b.end());
 }
 
+// Files below dir that this process still holds open: the entry must close both of its files.
+std::vector<std::string> filesOpenUnder(const std::string &dir)
+{
+    std::vector<std::string> open;
+    DIR *fds = opendir("/proc/self/fd");
+    if (fds == nullptr)
+        return {"/proc/self/fd cannot be listed"};
+    while (const dirent *entry = readdir(fds)) {
+        char target[PATH_MAX];
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)).rfind(dir + "/", 0) == 0)
+            open.emplace_back(target, static_cast<size_t>(n));
+    }
+    closedir(fds);
+    return open;
+}
+
+// Runs call on a thread with a 1 MB stack, what an Android thread gets by default.
+int onSmallStack(const std::function<int()> &call)
+{
+    struct Job {
+        const std::function<int()> *call;
+        int result;
+    } job{&call, -100};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 1 << 20);
+    pthread_t thread;
+    const auto body = [](void *p) -> void * {
+        Job *j = static_cast<Job *>(p);
+        j->result = (*j->call)();
+        return nullptr;
+    };
+    if (pthread_create(&thread, &attributes, body, &job) == 0)
+        pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    return job.result;
+}
+
 TEST(CameraImageText, ExactLinesForOneAndTwoDistances)
 {
     // Values whose five-decimal text is derived by hand.
@@ -888,6 +920,7 @@ TEST(CameraImageText, ExactLinesForOneAndTwoDistances)
                                                                "Zuvo_Calib_ParseCameraParams: Module Check Fail "
                                                                "error 255!\n")});
         EXPECT_EQ(readFile(text), "kept\n" + c.text);
+        EXPECT_EQ(filesOpenUnder(dir.path()), std::vector<std::string>{});
     }
 }
 
@@ -971,6 +1004,7 @@ TEST(CameraImageText, FileFailuresLeaveTheTextFileAlone)
         }
         EXPECT_EQ(capture.stop(), expected);
         EXPECT_FALSE(fileExists(text));
+        EXPECT_EQ(filesOpenUnder(dir.path()), std::vector<std::string>{});
     }
 }
 
@@ -981,6 +1015,18 @@ TEST(CameraImageText, LongerFileReadsItsFirst456Bytes)
     const std::string otp = dir.write("otp.bin", asText(two.image()) + std::string(100, '\x7F'));
     const std::string text = dir.file("otp.txt");
     ASSERT_EQ(Zuvo_Calib_ParseAndPrintCameraParams(nullptr, otp.c_str(), text.c_str()), 0);
+    EXPECT_EQ(readFile(text), textLine(7, 2, 0, 0, 0, two.r[0]) + textLine(7, 2, 0, 0, 0, two.r[1]));
+}
+
+TEST(CameraImageText, RunsOnAThreadWithASmallStack)
+{
+    // The decoded record alone is 3.7 MB, far more than such a stack holds.
+    TwoRecords two;
+    TempDir dir;
+    const std::string otp = dir.write("otp.bin", asText(two.image()));
+    const std::string text = dir.file("otp.txt");
+    EXPECT_EQ(onSmallStack([&] { return Zuvo_Calib_ParseAndPrintCameraParams(nullptr, otp.c_str(), text.c_str()); }),
+              0);
     EXPECT_EQ(readFile(text), textLine(7, 2, 0, 0, 0, two.r[0]) + textLine(7, 2, 0, 0, 0, two.r[1]));
 }
 

@@ -418,6 +418,49 @@ TEST(OemBuffer, FpnReductionTable)
               records.end());
 }
 
+TEST(OemBuffer, EveryFpnValueIsReducedByTheRule)
+{
+    DumpDirLock lock;
+    Scene s;
+    uint16_t *fpn = s.handle.record(0).usFpnData;
+    for (size_t i = 0; i < kFpnValues; ++i)
+        fpn[i] = static_cast<uint16_t>(i * 40503u + 17u); // every 16-bit value, then again in order
+    ASSERT_EQ(s.pack(), 0);
+    const Bytes dump = fileBytes("compress_fpn.bin");
+    ASSERT_EQ(dump.size(), kFpnValues);
+    uint64_t sum = 0;
+    for (size_t i = 0; i < kFpnValues; ++i) {
+        const unsigned char reduced = refReduce(fpn[i]);
+        ASSERT_EQ(s.callerCec[i], reduced) << "value " << fpn[i];
+        ASSERT_EQ(dump[i], fpn[i] <= 255 ? 1 : reduced) << "value " << fpn[i];
+        sum += reduced;
+    }
+    EXPECT_EQ(s.callerCec[307200], sum % 255 + 1);
+}
+
+// The largest value is found wherever it stands among the lanes and blocks.
+TEST(OemBuffer, LargestValueIsLoggedFromAnyPosition)
+{
+    const struct {
+        size_t position;
+        uint16_t value;
+    } cases[] = {{0, 40000}, {7, 65535}, {8, 300}, {31, 65534}, {32, 256}, {100001, 1234}, {307199, 65535}};
+    DumpDirLock lock;
+    for (const auto &c : cases) {
+        Scene s;
+        uint16_t *fpn = s.handle.record(0).usFpnData;
+        std::fill(fpn, fpn + kFpnValues, uint16_t{7});
+        fpn[c.position] = c.value;
+        LogCapture capture;
+        ASSERT_EQ(s.pack(), 0);
+        const auto &records = capture.stop();
+        EXPECT_EQ(std::count(records.begin(), records.end(),
+                             info(kPack, 170, "Zuvo_Offset_PackCameraParams: " + std::to_string(c.value) + "\n")),
+                  1)
+            << "position " << c.position;
+    }
+}
+
 // --- Debug files. ---
 
 TEST(OffsetDebugFiles, HoldTheirContents)

@@ -727,6 +727,74 @@ TEST(RepairFrameStatistics, SamplesExtremesMeanAndDeviationAreLogged)
                                        formatted("%f", double(static_cast<float>(deviation))) + "\n")));
 }
 
+// The frame statistics written out as plain serial sums in double precision.
+std::string fpnParamReference(const std::vector<uint16_t> &f)
+{
+    float minimum = 100000.0f;
+    float maximum = -100000.0f;
+    double sum = 0.0;
+    for (uint16_t v : f) {
+        minimum = std::min(minimum, static_cast<float>(v));
+        maximum = std::max(maximum, static_cast<float>(v));
+        sum += v;
+    }
+    const double mean = sum / kFrameValues;
+    double squares = 0.0;
+    for (uint16_t v : f) {
+        const double d = v - mean;
+        squares += d * d;
+    }
+    const double deviation = std::sqrt(squares / kFrameValues);
+    return formatted("Zuvo_calib_repair FPN_param: %f %f %f %f %f %f %f %f %f\n", double(f[0]), double(f[18639]),
+                     double(f[37919]), double(f[57199]), double(f[77119]), double(minimum), double(maximum),
+                     double(static_cast<float>(mean)), double(static_cast<float>(deviation)));
+}
+
+// A hashed frame of 300..450 whose value 1000 is replaced.
+std::function<void(std::vector<uint16_t> &)> hashedFrameWith(uint16_t value)
+{
+    return [value](std::vector<uint16_t> &f) {
+        for (uint64_t i = 0; i < f.size(); ++i)
+            f[i] = static_cast<uint16_t>(300 + (((i * 2654435761u) & 0xFFFFFFFFu) >> 9) % 151);
+        f[1000] = value;
+    };
+}
+
+TEST(RepairFrameStatistics, LoggedFiguresAreThoseOfTheSerialSums)
+{
+    struct Case {
+        const char *name;
+        std::function<void(std::vector<uint16_t> &)> fill;
+    };
+    const Case cases[] = {
+        // Deviations within a few 2^-53 of a single-precision rounding boundary, one rounding
+        // up and one down, where only the serial sum itself can tell.
+        {"boundary_rounding_up", hashedFrameWith(3092)},
+        {"boundary_rounding_down", hashedFrameWith(5914)},
+        {"hashed", hashedFrameWith(77)},
+        {"constant", [](auto &f) { std::fill(f.begin(), f.end(), 375); }},
+        {"one_value_off_constant", [](auto &f) { std::fill(f.begin(), f.end(), 375); f[4321] = 376; }},
+        {"alternating_extremes", [](auto &f) { for (size_t i = 0; i < f.size(); ++i) f[i] = i % 2 ? 65535 : 0; }},
+        {"all_max", [](auto &f) { std::fill(f.begin(), f.end(), 65535); }},
+        {"random_full_range", [](auto &f) {
+             uint32_t x = 12345;
+             for (uint16_t &v : f) {
+                 x = x * 1664525u + 1013904223u;
+                 v = static_cast<uint16_t>(x >> 16);
+             }
+         }},
+    };
+    for (const Case &c : cases) {
+        Stage s;
+        c.fill(s.frame);
+        LogCapture capture;
+        s.run();
+        const auto &records = capture.stop();
+        const LogRecord expected = zuvoRecord(4, P(900, fpnParamReference(s.frame)));
+        EXPECT_EQ(std::count(records.begin(), records.end(), expected), 1) << c.name;
+    }
+}
+
 // --- Repeated repairs ------------------------------------------------------------------------
 
 TEST(RepairRepeat, SecondFrameReplacesTheFirstAndStoredImagesStay)

@@ -1,10 +1,13 @@
 // The per-pixel kernels: arctangent, phase and confidence, raw taps, tables and corrections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "depth/phase_arith.h"
@@ -505,6 +508,219 @@ TEST(PhaseToPlanarVertices, CodesAndProducts)
         EXPECT_EQ(vertices[2 * n + k], rays[2 * n + k] * v) << k;
     }
     EXPECT_EQ(vertices[2 * n + 4], rays[2 * n + 4] * -32768.0f);
+}
+
+// ---- Lane paths against plain scalar copies of the rules ----
+
+// Counts around the lane widths, and a large odd one, so that every tail length shows up.
+constexpr std::size_t kLaneCounts[] = {0, 1, 7, 8, 9, 15, 16, 17, 65537};
+
+// Every 16-bit value once, from -32768 up.
+std::vector<std::int16_t> every_value()
+{
+    std::vector<std::int16_t> all(65536);
+    for (std::size_t k = 0; k < all.size(); ++k)
+        all[k] = static_cast<std::int16_t>(k - 32768);
+    return all;
+}
+
+// Every 16-bit value once in a scrambled order (an odd multiplier is a bijection mod 2^16).
+std::vector<std::int16_t> every_value_scrambled(unsigned multiplier)
+{
+    std::vector<std::int16_t> all(65536);
+    for (std::size_t k = 0; k < all.size(); ++k)
+        all[k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(k * multiplier + 12345u));
+    return all;
+}
+
+// Values a real frame holds: mostly proper, with the markers and codes mixed in.
+std::vector<std::int16_t> mixed_frame(std::size_t n, std::uint32_t seed, std::vector<std::int16_t> specials)
+{
+    std::mt19937 random(seed);
+    std::vector<std::int16_t> v(n);
+    for (auto &x : v) {
+        const std::uint32_t draw = random();
+        x = draw % 5 == 0 ? specials[(draw >> 8) % specials.size()]
+                          : static_cast<std::int16_t>(static_cast<int>((draw >> 4) % 8189) - 4094);
+    }
+    return v;
+}
+
+void phase_rule(std::int16_t i, std::int16_t q, std::int16_t threshold, std::int16_t &phase, std::int16_t &confidence)
+{
+    if (i == 32765 || q == 32765) {
+        phase = -32764;
+        confidence = 0;
+    } else if (i == 32767 || q == 32767) {
+        phase = -32766;
+        confidence = 0;
+    } else {
+        const int c = std::min(std::abs(static_cast<int>(i)) + std::abs(static_cast<int>(q)), 32767);
+        confidence = static_cast<std::int16_t>(c);
+        phase = c < threshold ? -32767 : static_cast<std::int16_t>(-atan2_reference(q, i) & 0x7FFF);
+    }
+}
+
+void expect_phase_rule(const std::vector<std::int16_t> &i_in, const std::vector<std::int16_t> &q_in,
+                       std::int16_t threshold, const char *what)
+{
+    for (std::size_t n : kLaneCounts) {
+        for (std::size_t shift : {0u, 1u}) {
+            const std::size_t count = std::min(n, i_in.size() - shift);
+            std::vector<std::int16_t> phase(count + 1, 0x5555), confidence(count + 1, 0x5555);
+            i_and_q_to_phase_and_confidence(i_in.data() + shift, q_in.data() + shift, phase.data() + shift,
+                                            confidence.data() + shift, threshold, count);
+            if (shift != 0) {
+                EXPECT_EQ(phase[0], 0x5555) << "written before the start";
+            }
+            for (std::size_t k = 0; k < count; ++k) {
+                std::int16_t p, c;
+                phase_rule(i_in[shift + k], q_in[shift + k], threshold, p, c);
+                ASSERT_EQ(phase[shift + k], p) << what << " I=" << i_in[shift + k] << " Q=" << q_in[shift + k]
+                                               << " threshold " << threshold << " n " << count;
+                ASSERT_EQ(confidence[shift + k], c) << what << " I=" << i_in[shift + k] << " Q=" << q_in[shift + k];
+            }
+            if (shift == 0) {
+                EXPECT_EQ(phase[count], 0x5555) << "written past n";
+            }
+        }
+    }
+}
+
+TEST(IAndQToPhaseAndConfidence, EveryValueOfIAndOfQGivesTheScalarRule)
+{
+    const std::vector<std::int16_t> all = every_value();
+    const std::vector<std::int16_t> partners = every_value_scrambled(40503u);
+    for (std::int16_t threshold : {std::int16_t(0), std::int16_t(20), std::int16_t(-5), std::int16_t(32767)}) {
+        expect_phase_rule(all, partners, threshold, "every I");
+        expect_phase_rule(partners, all, threshold, "every Q");
+    }
+    const std::vector<std::int16_t> specials = {32765, 32767, -32768, 0, 1, -1, 4094, -4094, 32766};
+    expect_phase_rule(mixed_frame(100001, 3, specials), mixed_frame(100001, 4, specials), 20, "mixed frame");
+}
+
+TEST(IAndQToPhaseAndConfidence, InPlaceOverTheInputsGivesTheScalarRule)
+{
+    const std::vector<std::int16_t> i_in = mixed_frame(1001, 8, {32765, 32767, 0});
+    const std::vector<std::int16_t> q_in = mixed_frame(1001, 9, {32765, 32767, 0});
+    std::vector<std::int16_t> i_out = i_in, q_out = q_in;
+    i_and_q_to_phase_and_confidence(i_out.data(), q_out.data(), i_out.data(), q_out.data(), 10, i_in.size());
+    for (std::size_t k = 0; k < i_in.size(); ++k) {
+        std::int16_t p, c;
+        phase_rule(i_in[k], q_in[k], 10, p, c);
+        ASSERT_EQ(i_out[k], p) << k;
+        ASSERT_EQ(q_out[k], c) << k;
+    }
+}
+
+// raw_to_iq's rule for one pixel's eight words.
+std::pair<std::int16_t, std::int16_t> raw_rule(const std::uint16_t (&a)[4], const std::uint16_t (&b)[4])
+{
+    for (int k = 0; k < 4; ++k)
+        if ((a[k] | b[k]) & 0x0800)
+            return {32767, 32767};
+    auto tap = [](std::uint16_t w) { return static_cast<int>(w & 0x07FF); };
+    return {static_cast<std::int16_t>((tap(a[0]) - tap(b[0])) - (tap(a[2]) - tap(b[2]))),
+            static_cast<std::int16_t>((tap(a[1]) - tap(b[1])) - (tap(a[3]) - tap(b[3])))};
+}
+
+TEST(RawToIq, EveryWordValueInEveryPositionGivesTheScalarRule)
+{
+    std::mt19937 random(21);
+    // Position 0..7: word A or B of frame 0..3 runs through all 65,536 values; the others are
+    // random, clear of bit 11 in most pixels.
+    for (int position = 0; position < 8; ++position) {
+        const std::size_t n = 65536 + 9;
+        RawFrames frames(n);
+        std::vector<std::array<std::uint16_t, 8>> words(n);
+        for (std::size_t p = 0; p < n; ++p) {
+            for (int w = 0; w < 8; ++w) {
+                std::uint16_t value = static_cast<std::uint16_t>(random());
+                if (random() % 16 != 0)
+                    value &= 0xF7FF;
+                if (w == position)
+                    value = static_cast<std::uint16_t>(p);
+                words[p][w] = value;
+                frames.set(w / 2, p, w % 2, value);
+            }
+        }
+        for (std::size_t count : kLaneCounts) {
+            const std::size_t m = std::min(count, n);
+            std::vector<std::int16_t> i(m + 1, 0x5555), q(m + 1, 0x5555);
+            frames.run(i.data(), q.data(), m);
+            for (std::size_t p = 0; p < m; ++p) {
+                const std::uint16_t a[4] = {words[p][0], words[p][2], words[p][4], words[p][6]};
+                const std::uint16_t b[4] = {words[p][1], words[p][3], words[p][5], words[p][7]};
+                const auto expected = raw_rule(a, b);
+                ASSERT_EQ(i[p], expected.first) << "position " << position << " pixel " << p << " n " << m;
+                ASSERT_EQ(q[p], expected.second) << "position " << position << " pixel " << p << " n " << m;
+            }
+            EXPECT_EQ(i[m], 0x5555) << "written past n";
+            EXPECT_EQ(q[m], 0x5555) << "written past n";
+        }
+    }
+}
+
+std::int16_t gradient_rule(std::int16_t v, std::int16_t m)
+{
+    return v < -32761 ? v : static_cast<std::int16_t>((v + m) & 0x7FFF);
+}
+
+TEST(GradientDistortionCorrection, EveryValueGivesTheScalarRuleOnEveryPath)
+{
+    const std::vector<std::int16_t> all = every_value();
+    const std::vector<std::int16_t> maps[] = {every_value_scrambled(7919u),
+                                              mixed_frame(all.size(), 5, {-32768, 32767, -1, 0})};
+    for (const auto &map : maps) {
+        for (std::size_t n : kLaneCounts) {
+            for (std::size_t shift : {0u, 1u}) {
+                const std::size_t count = std::min(n, all.size() - shift);
+                std::vector<std::int16_t> out(count + 1, 0x5555);
+                gradient_distortion_correction(all.data() + shift, map.data() + shift, out.data(), count);
+                for (std::size_t k = 0; k < count; ++k)
+                    ASSERT_EQ(out[k], gradient_rule(all[shift + k], map[shift + k]))
+                        << "v " << all[shift + k] << " map " << map[shift + k] << " n " << count;
+                EXPECT_EQ(out[count], 0x5555) << "written past n";
+
+                std::vector<std::int16_t> same(all.begin() + shift, all.begin() + shift + count);
+                gradient_distortion_correction(same.data(), map.data() + shift, same.data(), count);
+                for (std::size_t k = 0; k < count; ++k)
+                    ASSERT_EQ(same[k], gradient_rule(all[shift + k], map[shift + k])) << "in place, n " << count;
+            }
+        }
+    }
+    // Output one element behind the input: each element sees its predecessor's result, as one
+    // element at a time does.
+    std::vector<std::int16_t> chain(20, 100), map(20, 7);
+    gradient_distortion_correction(chain.data() + 1, map.data(), chain.data(), 19);
+    for (std::size_t k = 0; k < 19; ++k)
+        EXPECT_EQ(chain[k], 107) << k;
+}
+
+TEST(PhaseToPlanarVertices, EveryValueGivesTheScalarRuleOnEveryPath)
+{
+    const std::vector<std::int16_t> all = every_value_scrambled(40503u);
+    std::mt19937 random(33);
+    std::uniform_real_distribution<float> factor(-3e-4f, 3e-4f);
+    for (std::size_t n : kLaneCounts) {
+        const std::size_t count = std::min(n, all.size());
+        std::vector<float> rays(3 * count);
+        for (auto &r : rays)
+            r = factor(random);
+        std::vector<float> vertices(3 * count + 1, 77.0f);
+        phase_to_planar_vertices_float(all.data(), rays.data(), vertices.data(), count);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::int16_t v = all[k];
+            const bool code = v >= -32767 && v <= -32765;
+            const float f = static_cast<float>(v);
+            const float expected[3] = {code ? 0.0f : rays[k] * f, code ? 0.0f : rays[count + k] * f,
+                                       code ? static_cast<float>(-32768 - v) : rays[2 * count + k] * f};
+            for (int plane = 0; plane < 3; ++plane)
+                ASSERT_EQ(bits(vertices[plane * count + k]), bits(expected[plane]))
+                    << "v " << v << " plane " << plane << " n " << count;
+        }
+        EXPECT_EQ(vertices[3 * count], 77.0f) << "written past 3n";
+    }
 }
 
 } // namespace

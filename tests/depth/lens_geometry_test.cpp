@@ -243,6 +243,37 @@ TEST(GradientMap, EqualsTheSinglePrecisionSequenceBitForBit)
         ASSERT_EQ(map[p], expected[p]) << "640x480 pixel " << p;
 }
 
+// Widths around the lane and column-block sizes, so that every split of a row is taken.
+TEST(GradientMap, EveryRowSplitGivesTheSinglePrecisionSequence)
+{
+    float c[21];
+    for (int k = 0; k < 21; ++k)
+        c[k] = 0.37f * static_cast<float>((k * 3) % 7 - 3) / static_cast<float>(k / 2 + 1) - 0.021f * k;
+    for (std::uint64_t width : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 65u, 129u, 641u}) {
+        const std::uint64_t height = 5;
+        const auto map = gradient_map(c, width, height);
+        const auto expected = gradient_reference(c, width, height);
+        for (std::uint64_t p = 0; p < width * height; ++p)
+            ASSERT_EQ(map[p], expected[p]) << width << "x" << height << " pixel " << p;
+    }
+}
+
+// The saturation and not-a-number rules in every lane: a constant term alone decides the value.
+TEST(GradientMap, SaturationAndNotANumberInEveryLane)
+{
+    const float constants[] = {std::nanf(""),   INFINITY,        -INFINITY,      1e30f,          -1e30f,
+                               411774.03f,      411774.1f,       -411774.1f,     -411774.03f,    0.0f,
+                               -0.0f,           9.587e-5f,       -9.587e-5f,     6.28f,          -6.28f};
+    for (float c0 : constants) {
+        float c[21] = {c0};
+        const std::uint64_t width = 17, height = 3;
+        const auto map = gradient_map(c, width, height);
+        const auto expected = gradient_reference(c, width, height);
+        for (std::uint64_t p = 0; p < width * height; ++p)
+            ASSERT_EQ(map[p], expected[p]) << "c0 " << c0 << " pixel " << p;
+    }
+}
+
 TEST(GradientMap, LargeValuesWrapOrSaturateTo32Bits)
 {
     struct Case {
@@ -424,6 +455,36 @@ TEST(Undistortion, EqualsTheDoublePrecisionSolveBitForBit)
     EXPECT_GT(paths.second_trial, 0);
     EXPECT_GT(paths.rejected, 0);
     EXPECT_GT(paths.exhausted, 0);
+}
+
+// Pixels solved side by side finish at different iterations; each must still end where its own
+// solve does, at every row length (tails included) and on the full frame.
+TEST(Undistortion, EveryGridEqualsThePixelByPixelSolve)
+{
+    const std::array<float, 11> lenses[] = {
+        intrinsics(522.37f, 521.84f, 318.62f, 242.15f, -0.1764f, 0.0912f, -0.0215f, 0.00113f, -0.00071f),
+        intrinsics(217.0f, 231.0f, 302.0f, 229.0f, -0.62f, 0.41f, -0.17f, 0.031f, -0.027f),
+    };
+    const std::pair<std::uint64_t, std::uint64_t> sizes[] = {{640, 480}, {64, 48}, {1, 3}, {2, 3}, {3, 2},
+                                                             {5, 2},     {7, 2},   {9, 1}, {641, 1}};
+    for (const auto &k : lenses) {
+        SolvePaths paths;
+        for (auto [width, height] : sizes) {
+            const auto out = undistort(k, width, height);
+            for (std::uint64_t r = 0; r < height; ++r) {
+                for (std::uint64_t q = 0; q < width; ++q) {
+                    const std::size_t p = r * width + q;
+                    const auto expected =
+                        undistort_reference(k, static_cast<double>(q), static_cast<double>(r), paths);
+                    ASSERT_EQ(out[2 * p], expected.first) << width << "x" << height << " fx " << k[2] << " row " << r
+                                                          << " column " << q;
+                    ASSERT_EQ(out[2 * p + 1], expected.second)
+                        << width << "x" << height << " fx " << k[2] << " row " << r << " column " << q;
+                }
+            }
+        }
+        EXPECT_GT(paths.rejected, 0) << "fx " << k[2];
+    }
 }
 
 TEST(Undistortion, ZeroFocalLengthGivesNoFinitePoint)

@@ -1,0 +1,373 @@
+// Fixed-width lanes for the per-pixel loops, and the one arctangent shared by scalars and lanes.
+#ifndef ZUVO_DEPTH_LANES_H
+#define ZUVO_DEPTH_LANES_H
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+#include <arm_neon.h>
+#endif
+
+// GCC vector extensions on the baseline of both targets (SSE2 on x86-64, NEON on AArch64), with
+// a few of their intrinsics; anything else runs the scalars.
+#if defined(__GNUC__) && (defined(__SSE2__) || (defined(__ARM_NEON) && defined(__aarch64__))) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(ZUVO_SCALAR_ONLY)
+#define ZUVO_LANES 1
+#else
+#define ZUVO_LANES 0
+#endif
+
+namespace zuvo::depth {
+
+// Lane-wise choice, written once for plain values and for lane vectors.
+template <class M, class T>
+inline T pick(M mask, T yes, T no)
+{
+    return mask ? yes : no;
+}
+
+inline float to_f32(std::int32_t v)
+{
+    return static_cast<float>(v);
+}
+
+inline double square_root(double v)
+{
+    return std::sqrt(v);
+}
+
+inline std::int32_t mask_of(bool b)
+{
+    return b ? -1 : 0;
+}
+
+#if ZUVO_LANES
+// One register of 32-bit lanes on both targets; wider types get split lane by lane on selects.
+constexpr int kLanes = 4;
+typedef std::int32_t i32x4 __attribute__((vector_size(16)));
+typedef float f32x4 __attribute__((vector_size(16)));
+typedef std::uint32_t u32x4 __attribute__((vector_size(16)));
+typedef std::int16_t i16x8 __attribute__((vector_size(16)));
+typedef std::uint16_t u16x8 __attribute__((vector_size(16)));
+
+inline i32x4 pick(i32x4 mask, i32x4 yes, i32x4 no)
+{
+    return (yes & mask) | (no & ~mask);
+}
+
+inline f32x4 pick(i32x4 mask, f32x4 yes, f32x4 no)
+{
+    return reinterpret_cast<f32x4>(pick(mask, reinterpret_cast<i32x4>(yes), reinterpret_cast<i32x4>(no)));
+}
+
+// Truncation toward zero; callers keep the lanes inside the 32-bit range.
+inline i32x4 to_i32(f32x4 v)
+{
+    return __builtin_convertvector(v, i32x4);
+}
+
+inline f32x4 to_f32(i32x4 v)
+{
+    return __builtin_convertvector(v, f32x4);
+}
+
+// Eight 16-bit values widened into two halves of four lanes.
+inline void load_i16x8(const std::int16_t *p, i32x4 &low, i32x4 &high)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    low = reinterpret_cast<i32x4>(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+    high = reinterpret_cast<i32x4>(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16));
+#else
+    const int16x8_t v = vld1q_s16(p);
+    low = reinterpret_cast<i32x4>(vmovl_s16(vget_low_s16(v)));
+    high = reinterpret_cast<i32x4>(vmovl_s16(vget_high_s16(v)));
+#endif
+}
+
+// Two halves narrowed into eight 16-bit values with signed saturation: callers pass only lanes
+// that fit 16 bits, for which saturation keeps exactly the value.
+inline void store_fitting_i16x8(std::int16_t *p, i32x4 low, i32x4 high)
+{
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p),
+                     _mm_packs_epi32(reinterpret_cast<__m128i>(low), reinterpret_cast<__m128i>(high)));
+#else
+    vst1q_s16(p, vcombine_s16(vqmovn_s32(reinterpret_cast<int32x4_t>(low)),
+                              vqmovn_s32(reinterpret_cast<int32x4_t>(high))));
+#endif
+}
+
+// A - B of a pixel's two 11-bit taps, the pixel one little-endian 32-bit word (A low, B high).
+inline i32x4 tap_difference(u32x4 w)
+{
+    const u32x4 taps = w & 0x07FF07FFu;
+#if defined(__SSE2__)
+    // Both taps fit signed 16 bits: one multiply-add forms A * 1 + B * -1 exactly (-65535 is the
+    // pair of 16-bit factors 1 low, -1 high).
+    return reinterpret_cast<i32x4>(_mm_madd_epi16(reinterpret_cast<__m128i>(taps), _mm_set1_epi32(-65535)));
+#else
+    return reinterpret_cast<i32x4>(taps & 0x07FFu) - reinterpret_cast<i32x4>(taps >> 16);
+#endif
+}
+
+inline u16x8 max_u16x8(u16x8 a, u16x8 b)
+{
+#if defined(__SSE2__)
+    // b + (a - b saturated at 0): SSE2 has no unsigned 16-bit maximum.
+    const __m128i vb = reinterpret_cast<__m128i>(b);
+    return reinterpret_cast<u16x8>(_mm_adds_epu16(_mm_subs_epu16(reinterpret_cast<__m128i>(a), vb), vb));
+#else
+    return reinterpret_cast<u16x8>(vmaxq_u16(reinterpret_cast<uint16x8_t>(a), reinterpret_cast<uint16x8_t>(b)));
+#endif
+}
+
+inline u16x8 min_u16x8(u16x8 a, u16x8 b)
+{
+#if defined(__SSE2__)
+    // a - (a - b saturated at 0).
+    const __m128i va = reinterpret_cast<__m128i>(a);
+    return reinterpret_cast<u16x8>(_mm_sub_epi16(va, _mm_subs_epu16(va, reinterpret_cast<__m128i>(b))));
+#else
+    return reinterpret_cast<u16x8>(vminq_u16(reinterpret_cast<uint16x8_t>(a), reinterpret_cast<uint16x8_t>(b)));
+#endif
+}
+
+typedef std::uint64_t u64x2 __attribute__((vector_size(16)));
+typedef double f64x2 __attribute__((vector_size(16)));
+typedef std::int64_t i64x2 __attribute__((vector_size(16)));
+
+inline f64x2 pick(i64x2 mask, f64x2 yes, f64x2 no)
+{
+    return reinterpret_cast<f64x2>((reinterpret_cast<i64x2>(yes) & mask) | (reinterpret_cast<i64x2>(no) & ~mask));
+}
+
+inline bool any(i64x2 mask)
+{
+    return (mask[0] | mask[1]) != 0;
+}
+
+// Correctly rounded in each lane, as the scalar square root.
+inline f64x2 square_root(f64x2 v)
+{
+#if defined(__SSE2__)
+    return reinterpret_cast<f64x2>(_mm_sqrt_pd(reinterpret_cast<__m128d>(v)));
+#else
+    return reinterpret_cast<f64x2>(vsqrtq_f64(reinterpret_cast<float64x2_t>(v)));
+#endif
+}
+
+// Eight 16-bit values added into four 32-bit lanes and their squares into two 64-bit lanes.
+inline void add_values_and_squares(u16x8 v, u32x4 &sums, u64x2 &squares)
+{
+#if defined(__SSE2__)
+    const __m128i x = reinterpret_cast<__m128i>(v);
+    const __m128i low = _mm_unpacklo_epi16(x, _mm_setzero_si128());
+    const __m128i high = _mm_unpackhi_epi16(x, _mm_setzero_si128());
+    sums += reinterpret_cast<u32x4>(_mm_add_epi32(low, high));
+    const __m128i lowOdd = _mm_srli_epi64(low, 32);
+    const __m128i highOdd = _mm_srli_epi64(high, 32);
+    const __m128i even = _mm_add_epi64(_mm_mul_epu32(low, low), _mm_mul_epu32(high, high));
+    const __m128i odd = _mm_add_epi64(_mm_mul_epu32(lowOdd, lowOdd), _mm_mul_epu32(highOdd, highOdd));
+    squares += reinterpret_cast<u64x2>(_mm_add_epi64(even, odd));
+#else
+    const uint16x8_t x = reinterpret_cast<uint16x8_t>(v);
+    sums += reinterpret_cast<u32x4>(vaddl_u16(vget_low_u16(x), vget_high_u16(x)));
+    const uint32x4_t low = vmovl_u16(vget_low_u16(x));
+    const uint32x4_t high = vmovl_u16(vget_high_u16(x));
+    uint64x2_t sq = vmull_u32(vget_low_u32(low), vget_low_u32(low));
+    sq = vmlal_u32(sq, vget_high_u32(low), vget_high_u32(low));
+    sq = vmlal_u32(sq, vget_low_u32(high), vget_low_u32(high));
+    sq = vmlal_u32(sq, vget_high_u32(high), vget_high_u32(high));
+    squares += reinterpret_cast<u64x2>(sq);
+#endif
+}
+
+// Sum of sixteen bytes as unsigned values.
+inline std::uint64_t byte_sum_16(const std::uint8_t *p)
+{
+#if defined(__SSE2__)
+    const __m128i sums = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), _mm_setzero_si128());
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+           static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+#else
+    return vaddlvq_u8(vld1q_u8(p));
+#endif
+}
+
+// Eight 16-bit lanes narrowed to bytes; callers pass only lanes of 0..255.
+inline void store_fitting_u8x8(std::uint8_t *p, u16x8 v)
+{
+#if defined(__SSE2__)
+    const __m128i packed = _mm_packus_epi16(reinterpret_cast<__m128i>(v), _mm_setzero_si128());
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(p), packed);
+#else
+    vst1_u8(p, vmovn_u16(reinterpret_cast<uint16x8_t>(v)));
+#endif
+}
+
+template <class T>
+inline T load(const void *p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class T>
+inline void store(void *p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+#endif
+
+// Low 16 bits read as signed, on 32-bit lanes.
+template <class I>
+inline I sign_low16(I v)
+{
+    return ((v & 0xFFFF) ^ 0x8000) - 0x8000;
+}
+
+template <class I>
+inline I magnitude(I v)
+{
+    const I sign = v >> 31;
+    return (v ^ sign) - sign;
+}
+
+// Scalar forms of the arctangent's steps; the 16-bit lanes below have their own.
+inline std::int32_t magnitude_of(std::int32_t v)
+{
+    return magnitude(v);
+}
+
+// 1 in place of 0.
+inline std::int32_t nonzero(std::int32_t v)
+{
+    return v - mask_of(v == 0);
+}
+
+// -32768 - w kept to its low 16 bits, read as signed.
+inline std::int32_t turn_below(std::int32_t w)
+{
+    return sign_low16(-32768 - w);
+}
+
+#if ZUVO_LANES
+inline i16x8 mask_of(i16x8 m)
+{
+    return m;
+}
+
+template <class T>
+inline T pick(i16x8 mask, T yes, T no)
+{
+    const T m = reinterpret_cast<T>(mask);
+    return (yes & m) | (no & ~m);
+}
+
+// Magnitudes of 16-bit values in unsigned lanes, where 32768 fits.
+inline u16x8 magnitude_of(i16x8 v)
+{
+    const u16x8 sign = reinterpret_cast<u16x8>(v >> 15);
+    return (reinterpret_cast<u16x8>(v) ^ sign) - sign;
+}
+
+inline u16x8 nonzero(u16x8 v)
+{
+    return v - reinterpret_cast<u16x8>(v == 0);
+}
+
+inline i16x8 turn_below(i16x8 w)
+{
+    return reinterpret_cast<i16x8>((u16x8{} + 0x8000) - reinterpret_cast<u16x8>(w));
+}
+
+// Eight float lanes as two registers, for values that come from eight 16-bit lanes.
+struct f32x8p {
+    f32x4 low, high;
+};
+inline f32x8p operator*(f32x8p a, f32x8p b) { return {a.low * b.low, a.high * b.high}; }
+inline f32x8p operator/(f32x8p a, f32x8p b) { return {a.low / b.low, a.high / b.high}; }
+inline f32x8p operator*(f32x8p a, float b) { return {a.low * b, a.high * b}; }
+inline f32x8p operator+(f32x8p a, float b) { return {a.low + b, a.high + b}; }
+inline f32x8p operator-(float a, f32x8p b) { return {a - b.low, a - b.high}; }
+
+inline f32x8p to_f32(u16x8 v)
+{
+#if defined(__SSE2__)
+    const __m128i x = reinterpret_cast<__m128i>(v);
+    return {_mm_cvtepi32_ps(_mm_unpacklo_epi16(x, _mm_setzero_si128())),
+            _mm_cvtepi32_ps(_mm_unpackhi_epi16(x, _mm_setzero_si128()))};
+#else
+    const uint16x8_t x = reinterpret_cast<uint16x8_t>(v);
+    return {vcvtq_f32_u32(vmovl_u16(vget_low_u16(x))), vcvtq_f32_u32(vmovl_u16(vget_high_u16(x)))};
+#endif
+}
+
+// Truncation toward zero into 16-bit lanes; callers pass only values that fit 16 bits.
+inline i16x8 truncated(f32x8p v)
+{
+    const i32x4 low = __builtin_convertvector(v.low, i32x4);
+    const i32x4 high = __builtin_convertvector(v.high, i32x4);
+#if defined(__SSE2__)
+    return reinterpret_cast<i16x8>(_mm_packs_epi32(reinterpret_cast<__m128i>(low), reinterpret_cast<__m128i>(high)));
+#else
+    return reinterpret_cast<i16x8>(
+        vcombine_s16(vqmovn_s32(reinterpret_cast<int32x4_t>(low)), vqmovn_s32(reinterpret_cast<int32x4_t>(high))));
+#endif
+}
+#endif
+
+inline std::int32_t truncated(float v)
+{
+    return static_cast<std::int32_t>(v);
+}
+
+// The polynomial arctangent in phase units, for one pair (S = int32, U = int32, F = float) or
+// eight (S = i16x8, U = u16x8, F = f32x8p): S holds the signed 16-bit inputs and the angle, U
+// the magnitudes (32768 included), F the floats. Every lane runs the scalar operations in order.
+template <class S, class U, class F>
+inline S atan2_units(S y, S x)
+{
+    // The coefficients' bits fix the truncated result.
+    constexpr float kC1 = 0x1.45f8e6p+12f; // 5215.556, 0x45A2FC73
+    constexpr float kC2 = 0x1.b06b3ep+10f; // 1729.6757, 0x44D8359F
+    constexpr float kC3 = 0x1.ea95dcp+9f;  // 981.1708, 0x44754AEE
+    constexpr float kC4 = 0x1.fbab28p+8f;  // 507.66858, 0x43FDD594
+    constexpr float kC5 = -0x1.13656p+7f;  // -137.698, 0xC309B2B0
+
+    const U ax = magnitude_of(x);
+    const U ay = magnitude_of(y);
+    const auto swapped = mask_of(ax < ay);
+    U mx = pick(swapped, ay, ax);
+    const U mn = (ax + ay) - mx;
+    // Only y = 0 gives mx = 0; with 1 in its place r is 0 and the steps below give that case's
+    // answer too (0, or 16384 for x < 0).
+    mx = nonzero(mx);
+    const F r = to_f32(mn) / to_f32(mx);
+    const F g = r * r;
+    F t = g * kC5;
+    t = t + kC4;
+    t = t * g;
+    t = kC3 - t;
+    t = t * g;
+    t = kC2 - t;
+    t = t * g;
+    t = kC1 - t;
+    t = t * r;
+    // r is at most 1, so a lies in 0..8193.
+    const S a = truncated(t);
+    S w = pick(swapped, 8192 - a, a);
+    const auto left = mask_of(x < 0);
+    w = pick(left, 16384 - w, w);
+    return pick(mask_of(y < 0), turn_below(w), w);
+}
+
+} // namespace zuvo::depth
+
+#endif // ZUVO_DEPTH_LANES_H

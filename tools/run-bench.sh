@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and runs each once with a short minimum time: a smoke run, not a measurement.
+# The library's log lines go to stderr on a host; they are dropped here.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+cmake --preset bench
+cmake --build --preset bench -j "${jobs}"
+./build/bench/bench/zuvo_bench --benchmark_min_time=0.01 --benchmark_repetitions=1 "$@" 2>/dev/null
+./build/bench/bench/cec_bench --benchmark_min_time=0.01 2>/dev/null
