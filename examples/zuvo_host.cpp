@@ -15,8 +15,9 @@
 
 #include <opencv2/core.hpp>
 
-#include "cec_road.h"
 #include "camera_road.h"
+#include "cec_road.h"
+#include "depth_road.h"
 #include "zuvo_calib.h"
 #include "zuvo_calib_ext.h"
 #include "zuvo_settings.h"
@@ -366,6 +367,8 @@ int run(const Options &options)
                   "camera-parameter image packed, parsed back and its text checked");
     checks.expect(runCecRoad(options.settings, options.tempShift, options.pinId, options.outDir, distances) == 0,
                   "CEC buffer packed, stored and its JPEG checked");
+
+    checks.expect(runDepthRoad(options.outDir), "depth road: wall distance measured and point cloud written");
 
     std::printf("\n%s\n", checks.failures() == 0 ? "host run OK" : "host run FAILED");
     return checks.failures() == 0 ? 0 : 1;

@@ -31,6 +31,17 @@ std::string TempDir::write(const std::string &name, const std::string &content) 
     return full;
 }
 
+WorkingDirectory::WorkingDirectory(const std::string &path) : previous_(std::filesystem::current_path().string())
+{
+    std::filesystem::current_path(path);
+}
+
+WorkingDirectory::~WorkingDirectory()
+{
+    std::error_code ec;
+    std::filesystem::current_path(previous_, ec);
+}
+
 std::string readFile(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);

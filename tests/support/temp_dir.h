@@ -24,6 +24,18 @@ private:
     std::string path_;
 };
 
+// Makes path the working directory until destruction, then returns to the previous one.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string &path);
+    ~WorkingDirectory();
+    WorkingDirectory(const WorkingDirectory &) = delete;
+    WorkingDirectory &operator=(const WorkingDirectory &) = delete;
+
+private:
+    std::string previous_;
+};
+
 std::string readFile(const std::string &path);
 bool fileExists(const std::string &path);
 
