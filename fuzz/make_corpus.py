@@ -121,6 +121,29 @@ def camera():
     write("camera_image", "three_blocks", bytes(third))
 
 
+def processor():
+    # Header: width, height, flags, cyclic and gradient set sizes, range and temperature; then
+    # the sets, the temperature model, 11 intrinsics and the phases as floats.
+    def header(width, height, flags, cyclic, gradient, rng, temperature):
+        return bytes([width, height, flags, cyclic, gradient]) + struct.pack("<ff", rng, temperature)
+
+    def floats(values):
+        return struct.pack("<%df" % len(values), *values)
+
+    cyclic = [0.002 * ((k % 5) - 2) for k in range(24)]
+    gradient = [0.0005 * (k % 3) for k in range(21)]
+    lens = [0, 0, 52.5, 51.75, 18.4, 11.6, -0.17, 0.085, -0.02, 0.0011, -0.0008]
+    phases = [3.14159265, -1.5707963, 0.0, -6.2831855, -7.0, 7.0, 6.2831855, -1e-9, 1.0, 2.5]
+    write("processor", "full_calibration",
+          header(16, 12, 2 << 2 | 16, 24, 21, 7.5, 50.0) + floats(cyclic + gradient + [40.0, 0.001] + lens + phases))
+    write("processor", "no_corrections", header(5, 3, 3, 0, 0, 7.5, 20.0) + floats(lens + phases))
+    write("processor", "short_sets_one_temperature_value",
+          header(4, 4, 1 << 2, 3, 5, 2.0, 0.0) + floats(cyclic[:3] + gradient[:5] + [1.0] + lens + phases))
+    write("processor", "empty_geometry", header(0, 7, 0, 24, 21, 7.5, 0.0) + floats(cyclic + gradient + lens))
+    write("processor", "one_by_one_zero_focal", header(1, 1, 3 << 2, 24, 21, -1.0, 1e30) +
+          floats(cyclic + gradient + [1.0, 2.0, 3.0] + [0.0] * 11 + [float("nan")]))
+
+
 if __name__ == "__main__":
     list_parsers()
     settings_values()
@@ -128,3 +151,4 @@ if __name__ == "__main__":
     repair()
     cec_pack()
     camera()
+    processor()

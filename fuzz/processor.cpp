@@ -137,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // One byte in, so that the image is unaligned, and ending where its allocation ends.
     std::unique_ptr<uint8_t[]> storage(new uint8_t[4 * n + 1]);
     uint8_t *image = storage.get() + 1;
-    std::memcpy(image, phases.data(), 4 * n);
+    if (n > 0)
+        std::memcpy(image, phases.data(), 4 * n);
 
     single_frequency_processor p;
     require(p.configure(configuration, calibration, intrinsics, nullptr));
