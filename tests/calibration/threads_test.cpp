@@ -1,10 +1,13 @@
-// Handles on several threads at once: each thread runs the whole road, the camera-parameter
-// image included, on handles and files of its own, and every result must equal what one thread
-// alone gives.
+// Handles and processors on several threads at once: each thread runs the whole calibration
+// road, the camera-parameter image included, on handles and files of its own, or processes
+// frames on a processor of its own, and every result must equal what one thread alone gives.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +20,7 @@
 #include "temp_dir.h"
 #include "zuvo_calib.h"
 #include "zuvo_calib_ext.h"
+#include "zuvo_processor.h"
 #include "zuvo_settings.h"
 
 using zuvo::test::HandlePtr;
@@ -130,6 +134,94 @@ TEST(Threads, EightStationsAtOnceGiveWhatOneGivesAlone)
         ASSERT_EQ(outcomes[t].size(), static_cast<size_t>(kRounds));
         for (int round = 0; round < kRounds; ++round)
             EXPECT_TRUE(outcomes[t][round] == expected) << "thread " << t << ", round " << round;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two processors on two threads.
+
+// Changes the process's working folder for the scope.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const char *folder) : saved_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(saved_); }
+    WorkingFolder(const WorkingFolder &) = delete;
+    WorkingFolder &operator=(const WorkingFolder &) = delete;
+
+private:
+    std::filesystem::path saved_;
+};
+
+constexpr int kWidth = 36;
+constexpr int kHeight = 24;
+constexpr int kFrames = 3;
+
+// What one frame leaves in the planes the host reads.
+struct Frame {
+    std::vector<std::int16_t> planes;
+    std::vector<std::int16_t> verticesMm;
+    std::vector<float> vertices;
+    bool operator==(const Frame &o) const
+    {
+        return planes == o.planes && verticesMm == o.verticesMm && vertices == o.vertices;
+    }
+};
+
+std::vector<Frame> runProcessor()
+{
+    configuration_data configuration{};
+    configuration.width = kWidth;
+    configuration.height = kHeight;
+    configuration.unambiguous_range = 7.5f;
+    calibration_data calibration;
+    std::vector<float> cyclic(24);
+    for (int k = 0; k < 24; ++k)
+        cyclic[k] = 0.002f * static_cast<float>((k % 5) - 2);
+    calibration.cyclic_coefficients.push_back(cyclic);
+    std::vector<float> gradient(21);
+    for (int k = 0; k < 21; ++k)
+        gradient[k] = 0.0005f * static_cast<float>(k % 3);
+    calibration.gradient_coefficients.push_back(gradient);
+    calibration.temperature_model = {40.0f, 0.001f};
+    const std::array<float, 11> intrinsics = {0, 0, 52.5f, 51.75f, 18.4f, 11.6f, -0.17f, 0.085f, -0.02f, 0.0011f, -0.0008f};
+
+    single_frequency_processor p;
+    p.configure(configuration, calibration, intrinsics, nullptr);
+    std::vector<Frame> frames;
+    std::vector<float> phases(kWidth * kHeight);
+    for (int f = 0; f < kFrames; ++f) {
+        for (size_t i = 0; i < phases.size(); ++i)
+            phases[i] = -6.0f + 0.011f * static_cast<float>((i * 7 + f * 13) % 1100);
+        meta::noxa_meta_data metadata{};
+        metadata.temperature = 30.0f + 10.0f * f;
+        core_error_details_t error{};
+        p.process(configuration, calibration, reinterpret_cast<const std::uint8_t *>(phases.data()), metadata, &error);
+        EXPECT_EQ(error.code, 0);
+        frames.push_back({p.planes, p.vertices_mm, p.vertices});
+    }
+    return frames;
+}
+
+TEST(Threads, TwoProcessorsAtOnceGiveWhatOneGivesAlone)
+{
+    // The objects' debug files share fixed names in the working folder; in /proc none can be
+    // created, so that each object works on its own memory alone.
+    WorkingFolder folder("/proc");
+    const std::vector<Frame> expected = runProcessor();
+    ASSERT_EQ(expected.size(), static_cast<size_t>(kFrames));
+
+    std::vector<Frame> results[2];
+    std::thread first([&] { results[0] = runProcessor(); });
+    std::thread second([&] { results[1] = runProcessor(); });
+    first.join();
+    second.join();
+    for (int t = 0; t < 2; ++t) {
+        ASSERT_EQ(results[t].size(), expected.size());
+        for (int f = 0; f < kFrames; ++f)
+            EXPECT_TRUE(results[t][f] == expected[f]) << "processor " << t << ", frame " << f;
     }
 }
 
