@@ -1,4 +1,8 @@
 // Fuzz target: arbitrary bytes as a settings storage file read by GetSetting.
+//
+// OpenCV's YAML reader never returns on some malformed files (for example the four lines
+// "%YAML:1.0", " -e", "-", "-" without a final line end), before any code of the library runs:
+// run this target with a timeout and, for long sessions, in fork mode ignoring timeouts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

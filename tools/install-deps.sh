@@ -7,6 +7,7 @@ packages=(
   libopencv-dev libopencv-core-dev libopencv-imgcodecs-dev libopencv-calib3d-dev
   android-liblog-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev valgrind
   g++-aarch64-linux-gnu qemu-user mmdebstrap
 )
 

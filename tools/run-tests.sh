@@ -15,5 +15,8 @@ for preset in release asan-ubsan; do
   ctest --preset "${preset}" -j "${jobs}"
 done
 
+./tools/run-fuzz.sh
+./tools/run-tsan.sh
+./tools/run-valgrind.sh
 ./tools/run-arm64.sh
 ./tools/run-bench.sh

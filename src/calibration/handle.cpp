@@ -65,6 +65,25 @@ uint32_t cecBufferSize(uint32_t calibType, const Settings &settings, const Zuvo_
     }
 }
 
+// The first of the four buffer sizes that is negative, or null; a negative size would become a
+// request of about 4 GiB, which Linux grants.
+const char *negativeBufferSize(const Settings &settings, int &value)
+{
+    const struct {
+        const char *key;
+        int value;
+    } sizes[] = {{"OTP_Depth_Buffer_Size", settings.m_iOTPDepthBufferSize},
+                 {"OTP_Offset_Buffer_Size", settings.m_iOTPOffsetBufferSize},
+                 {"OTP_PRECEC_Buffer_Size", settings.m_iOTPPRECECBufferSize},
+                 {"OTP_CEC_Buffer_Size", settings.m_iOTPCECBufferSize}};
+    for (const auto &size : sizes)
+        if (size.value < 0) {
+            value = size.value;
+            return size.key;
+        }
+    return nullptr;
+}
+
 bool canOpenForReading(const std::string &path)
 {
     FILE *file = std::fopen(path.c_str(), "r");
@@ -133,6 +152,12 @@ int buildHandle(Zuvo_Calib_InputParams *pstInputParams, Zuvo_Calib_Output *pCali
         LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_Create:read setting file error!\n", kCreate, 206);
         return ZUVO_CALIB_ERR_READ_SETTING;
     }
+    int negativeSize = 0;
+    if (const char *key = negativeBufferSize(*settings, negativeSize)) {
+        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_Create:setting buffer size %s(%d) < 0!\n", kCreate, 209, key,
+                 negativeSize);
+        return ZUVO_CALIB_ERR_READ_SETTING;
+    }
 
     const int distanceNum = pstInputParams->ucDistanceNum;
     if (settings->m_iBoardDistanceNum != distanceNum) {
@@ -145,7 +170,9 @@ int buildHandle(Zuvo_Calib_InputParams *pstInputParams, Zuvo_Calib_Output *pCali
     own.uiDualOffsetBufSize = static_cast<uint32_t>(settings->m_zuvo_offset_calib == ZUVO_CALIB_CAMERA
                                                         ? settings->m_iOTPDepthBufferSize
                                                         : settings->m_iOTPOffsetBufferSize);
-    own.pDualOffsetBuffer = static_cast<unsigned char *>(std::malloc(own.uiDualOffsetBufSize));
+    // Cleared: the packs hand the host these buffers whole, bytes their images do not reach
+    // included, and stale heap contents must not end up in a module.
+    own.pDualOffsetBuffer = static_cast<unsigned char *>(std::calloc(1, own.uiDualOffsetBufSize));
     LogPrint(4, "[ %-24.24s - %-4d ] %s,%d,malloc pDualOffsetBuffer address:%p!\n", kCreate, 231, kSource, 231,
              address(own.pDualOffsetBuffer));
     if (own.pDualOffsetBuffer == nullptr) {
@@ -163,11 +190,11 @@ int buildHandle(Zuvo_Calib_InputParams *pstInputParams, Zuvo_Calib_Output *pCali
     LogPrint(4, "[ %-24.24s - %-4d ] %s,%d,pHandle->stOutput.uiCecBufSize = %d \n", kCreate, 253, kSource, 253,
              static_cast<int>(own.uiCecBufSize));
 
-    own.pCecBuffer = static_cast<unsigned char *>(std::malloc(own.uiCecBufSize));
+    own.pCecBuffer = static_cast<unsigned char *>(std::calloc(1, own.uiCecBufSize));
     if (repair) {
         // A repair's offset buffer takes the stored image's size, not the settings'.
         std::free(own.pDualOffsetBuffer);
-        own.pDualOffsetBuffer = static_cast<unsigned char *>(std::malloc(own.uiDualOffsetBufSize));
+        own.pDualOffsetBuffer = static_cast<unsigned char *>(std::calloc(1, own.uiDualOffsetBufSize));
     }
     LogPrint(4, "[ %-24.24s - %-4d ] %s,%d,malloc pCecBuffer address:%p!\n", kCreate, 257, kSource, 257,
              address(own.pCecBuffer));

@@ -67,6 +67,13 @@ inline v4si saturate_low16(v4sf t)
 #endif
 }
 
+// GCC and clang name the two-vector shuffle differently; the lane indices mean the same.
+#if defined(__clang__)
+#define ZUVO_SHUFFLE_V8HI(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define ZUVO_SHUFFLE_V8HI(a, b, ...) __builtin_shuffle(a, b, v8hi{__VA_ARGS__})
+#endif
+
 inline v8hi pack_low16(v4si a, v4si b)
 {
 #if defined(__SSE2__)
@@ -75,19 +82,19 @@ inline v8hi pack_low16(v4si a, v4si b)
     const __m128i lb = _mm_srai_epi32(_mm_slli_epi32(reinterpret_cast<__m128i>(b), 16), 16);
     return reinterpret_cast<v8hi>(_mm_packs_epi32(la, lb));
 #else
-    return __builtin_shuffle(reinterpret_cast<v8hi>(a), reinterpret_cast<v8hi>(b), v8hi{0, 2, 4, 6, 8, 10, 12, 14});
+    return ZUVO_SHUFFLE_V8HI(reinterpret_cast<v8hi>(a), reinterpret_cast<v8hi>(b), 0, 2, 4, 6, 8, 10, 12, 14);
 #endif
 }
 
 // Sign-extended halves: each value lands in the top of a 32-bit lane, then shifts down.
 inline v4si widen_low(v8hi v)
 {
-    return reinterpret_cast<v4si>(__builtin_shuffle(v, v, v8hi{0, 0, 1, 1, 2, 2, 3, 3})) >> 16;
+    return reinterpret_cast<v4si>(ZUVO_SHUFFLE_V8HI(v, v, 0, 0, 1, 1, 2, 2, 3, 3)) >> 16;
 }
 
 inline v4si widen_high(v8hi v)
 {
-    return reinterpret_cast<v4si>(__builtin_shuffle(v, v, v8hi{4, 4, 5, 5, 6, 6, 7, 7})) >> 16;
+    return reinterpret_cast<v4si>(ZUVO_SHUFFLE_V8HI(v, v, 4, 4, 5, 5, 6, 6, 7, 7)) >> 16;
 }
 
 inline v4si input_lanes(v4sf p)

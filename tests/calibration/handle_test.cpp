@@ -492,6 +492,37 @@ TEST_F(CreateTest, DistanceCountMismatchFails)
     expectCreateFails(-1, {error(216, "Zuvo_Calib_Create:input distance(2) != distance in configure(3)!\n")});
 }
 
+TEST_F(CreateTest, NegativeBufferSizeIsRefusedBeforeAnyBufferIsAllocated)
+{
+    struct Case {
+        const char *key;
+        long long SettingsSpec::*size;
+        uint32_t calibType; // a type that would otherwise allocate by this size
+    };
+    const Case cases[] = {{"OTP_Depth_Buffer_Size", &SettingsSpec::depthSize, ZUVO_CALIB_CAMERA},
+                          {"OTP_Offset_Buffer_Size", &SettingsSpec::offsetSize, ZUVO_CALIB_OFFSET},
+                          {"OTP_PRECEC_Buffer_Size", &SettingsSpec::prececSize, ZUVO_CALIB_PRECEC},
+                          {"OTP_CEC_Buffer_Size", &SettingsSpec::cecSize, ZUVO_CALIB_CROSSTALK_CHECK}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        SettingsSpec spec;
+        spec.offsetCalib = c.calibType == ZUVO_CALIB_CAMERA ? ZUVO_CALIB_CAMERA : ZUVO_CALIB_OFFSET;
+        spec.*c.size = -2;
+        writeSettings(spec);
+        input_->uiCalibType = c.calibType;
+        expectCreateFails(ZUVO_CALIB_ERR_READ_SETTING,
+                          {error(209, std::string("Zuvo_Calib_Create:setting buffer size ") + c.key + "(-2) < 0!\n")});
+    }
+    // A size nothing uses is refused all the same, and the first negative one is named.
+    SettingsSpec spec;
+    spec.depthSize = -1;
+    spec.cecSize = -2147483647LL - 1;
+    writeSettings(spec);
+    input_->uiCalibType = ZUVO_CALIB_OFFSET;
+    expectCreateFails(ZUVO_CALIB_ERR_READ_SETTING,
+                      {error(209, "Zuvo_Calib_Create:setting buffer size OTP_Depth_Buffer_Size(-1) < 0!\n")});
+}
+
 // The buffer notes up to the record array's, with the calibration type and the CEC size.
 std::vector<Expected> buffersUntilRecords(int type, long long cecSize, const std::string &records)
 {
@@ -575,7 +606,7 @@ private:
 TEST_F(CreateTest, OffsetBufferNotAllocatedReleasesSettingsAndHandle)
 {
     SettingsSpec spec;
-    spec.offsetSize = -1; // 4 GiB - 1 as the unsigned buffer size
+    spec.offsetSize = 0x7FFFFFFF; // the largest size a settings file can give
     writeSettings(spec);
     AllocationCeiling ceiling;
     if (!ceiling.holds())
@@ -587,7 +618,7 @@ TEST_F(CreateTest, OffsetBufferNotAllocatedReleasesSettingsAndHandle)
 TEST_F(CreateTest, CecBufferNotAllocatedReleasesTheBuffers)
 {
     SettingsSpec spec;
-    spec.prececSize = -1;
+    spec.prececSize = 0x7FFFFFFF;
     writeSettings(spec);
     input_->uiCalibType = ZUVO_CALIB_PRECEC;
     AllocationCeiling ceiling;
@@ -595,7 +626,7 @@ TEST_F(CreateTest, CecBufferNotAllocatedReleasesTheBuffers)
         GTEST_SKIP() << AllocationCeiling::kIgnored;
     expectCreateFails(-1, {createNote(231, "malloc pDualOffsetBuffer", kAnyAddress),
                            valueNote(240, "pstInputParams->uiCalibType", 0),
-                           valueNote(253, "pHandle->stOutput.uiCecBufSize", -1),
+                           valueNote(253, "pHandle->stOutput.uiCecBufSize", 0x7FFFFFFF),
                            createNote(257, "malloc pCecBuffer", nil()),
                            error(260, "Zuvo_Calib_Create:malloc output buffer error!\n")});
 }
@@ -703,15 +734,12 @@ TEST_P(CreateByType, SizesTheBuffersAndCopiesTheStoredOnes)
     ASSERT_NE(own.pDualOffsetBuffer, nullptr);
     ASSERT_NE(own.pCecBuffer, nullptr); // an allocation of 0 bytes included
     EXPECT_NE(own.pDualOffsetBuffer, storedOffset.data());
-    if (c.storedBuffers) {
-        for (size_t i = 0; i < own.uiDualOffsetBufSize; ++i)
-            ASSERT_EQ(own.pDualOffsetBuffer[i], offsetPattern(i)) << "offset byte " << i;
-    }
+    // A buffer that receives no copy starts cleared: the packs hand it to the host whole.
+    for (size_t i = 0; i < own.uiDualOffsetBufSize; ++i)
+        ASSERT_EQ(own.pDualOffsetBuffer[i], c.storedBuffers ? offsetPattern(i) : 0) << "offset byte " << i;
     const bool repair = c.calibType == ZUVO_CALIB_REPAIR;
-    if (repair) {
-        for (size_t i = 0; i < own.uiCecBufSize; ++i)
-            ASSERT_EQ(own.pCecBuffer[i], cecPattern(i)) << "CEC byte " << i;
-    }
+    for (size_t i = 0; i < own.uiCecBufSize; ++i)
+        ASSERT_EQ(own.pCecBuffer[i], repair ? cecPattern(i) : 0) << "CEC byte " << i;
 
     expectLog(records_, successLog(c.calibType, repair, repair));
     EXPECT_EQ(handle_->pSetting->m_zuvo_offset_calib, c.offsetCalib);
