@@ -64,6 +64,16 @@ float input_for(std::uint16_t u)
     return p;
 }
 
+// Inputs whose conversion lands just inside, on and just outside the ends of the 32-bit range.
+std::vector<float> conversion_edges()
+{
+    std::vector<float> edges;
+    for (float f : {kTwoPi * 65536.0f, -kTwoPi * 65537.0f})
+        for (float g : {std::nextafter(f, 0.0f), f, std::nextafter(f, 2.0f * f)})
+            edges.push_back(g);
+    return edges;
+}
+
 std::vector<std::uint8_t> image_of(const std::vector<float> &values)
 {
     std::vector<std::uint8_t> bytes(values.size() * sizeof(float));
@@ -753,6 +763,8 @@ TEST(ProcessorPasses, InputConversionMatchesTheRule)
         inputs.push_back(input_for(static_cast<std::uint16_t>(u)));
     for (float f : {0.0f, -0.0f, kTwoPi, -kTwoPi, -1e-8f, 1e10f, -1e10f, 3e9f, -3e9f, inf, -inf, std::nanf("")})
         inputs.push_back(f);
+    for (float f : conversion_edges())
+        inputs.push_back(f);
     for (rules::lanes width : kWidths)
         for (std::uint64_t n : kLengths) {
             const std::uint64_t len = std::min<std::uint64_t>(n == 65541 ? inputs.size() : n, inputs.size());
@@ -906,44 +918,25 @@ void reference_frame(const single_frequency_processor &tables, const configurati
     }
 }
 
-// Random radians, the inputs of every reserved value and of the ends of the phase range, and
-// inputs that are not numbers, infinite or far out of range.
+// The inputs of every reserved value and of the ends of the phase range, inputs that are not
+// numbers, infinite or far out of range, and random radians.
 std::vector<float> mixed_frame(std::size_t n, std::uint32_t seed)
 {
     const float inf = std::numeric_limits<float>::infinity();
-    const float specials[] = {
-        input_for(0x8000),
-        input_for(0x8001),
-        input_for(0x8002),
-        input_for(0x8003),
-        input_for(0x8004),
-        input_for(0x8005),
-        input_for(0x8006),
-        input_for(0x8007),
-        input_for(0xFFFF),
-        input_for(0),
-        input_for(32767),
-        input_for(16384),
-        0.0f,
-        -0.0f,
-        kTwoPi,
-        -kTwoPi,
-        -1e-8f,
-        -1e-40f,
-        7.0f,
-        -7.0f,
-        1e10f,
-        -1e10f,
-        3e9f,
-        inf,
-        -inf,
-        std::nanf(""),
-    };
+    std::vector<float> specials = {0.0f,  -0.0f, kTwoPi, -kTwoPi, -1e-8f, -1e-40f, 7.0f,
+                                   -7.0f, 1e10f, -1e10f, 3e9f,    inf,    -inf,    std::nanf("")};
+    for (int v : {-32768, -32767, -32766, -32765, -32764, -32763, -32762, -32761, -1, 0, 16384, 32767})
+        specials.push_back(input_for(static_cast<std::uint16_t>(v)));
+    for (float f : conversion_edges())
+        specials.push_back(f);
+    // Even pixels take the special values in turn (all of them once n passes twice their count),
+    // odd pixels random radians.
+    const std::size_t start = seed % specials.size();
     std::vector<float> inputs(n);
     for (std::size_t i = 0; i < n; ++i) {
         seed = seed * 1664525u + 1013904223u;
-        inputs[i] = seed % 3 == 0 ? specials[(seed >> 8) % std::size(specials)]
-                                  : (static_cast<float>(seed >> 8) / 16777216.0f) * 14.0f - 7.0f;
+        inputs[i] = i % 2 == 0 ? specials[(start + i / 2) % specials.size()]
+                               : (static_cast<float>(seed >> 8) / 16777216.0f) * 14.0f - 7.0f;
     }
     return inputs;
 }
