@@ -212,6 +212,8 @@ TEST_F(ProcessorConfigure, SizesBuffersAndRenewsTheViews)
     ASSERT_TRUE(p.process(geometry(5, 3), cal, image.data(), at_temperature(45.0f), nullptr));
     std::fill(p.plane0, p.plane0 + 15, std::int16_t{11});
     const std::vector<std::int16_t> before = p.planes;
+    const std::vector<std::int16_t> mm_before = p.vertices_mm;
+    const std::vector<float> vertices_before = p.vertices;
     const output_views *old_outputs = p.outputs.get();
     const work_views *old_work = p.work.get();
 
@@ -222,6 +224,11 @@ TEST_F(ProcessorConfigure, SizesBuffersAndRenewsTheViews)
     for (std::uint64_t i = 0; i < 140; ++i) {
         const std::int16_t expected = i >= 100 ? 0 : (i < before.size() ? before[i] : 0);
         ASSERT_EQ(p.planes[i], expected) << i;
+    }
+    // The vertex vectors keep their old values too; only the new tail is zero.
+    for (std::uint64_t i = 0; i < 60; ++i) {
+        ASSERT_EQ(p.vertices_mm[i], i < 45 ? mm_before[i] : 0) << i;
+        ASSERT_EQ(p.vertices[i], i < 45 ? vertices_before[i] : 0.0f) << i;
     }
 }
 
