@@ -4,7 +4,7 @@ set(expected_vertices 307188)
 set(wall_tenths 18000)
 set(tolerance_tenths 20)
 
-# A cross build runs the host program under its emulator (EMULATOR is empty otherwise).
+# A cross build runs the host program through its emulator, as ctest does for a plain test.
 execute_process(COMMAND ${EMULATOR} "${HOST}" --out "${OUT}" OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "host program failed (${rc}):\n${out}")
