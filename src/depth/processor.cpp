@@ -10,6 +10,7 @@
 #include <new>
 
 #include "depth/phase_arith.h"
+#include "depth/processor_frame.h"
 #include "depth/processor_rules.h"
 #include "zuvo_depth.h"
 #include "zuvo_dump.h"
@@ -190,16 +191,16 @@ bool single_frequency_processor::configure(const configuration_data &configurati
     return true;
 }
 
-bool single_frequency_processor::process(const configuration_data &configuration, const calibration_data &calibration,
-                                         const std::uint8_t *phase_image, const meta::noxa_meta_data &metadata,
-                                         core_error_details_t *error)
+bool zuvo::depth::process_frame(single_frequency_processor &p, const configuration_data &configuration,
+                                const calibration_data &calibration, const std::uint8_t *phase_image,
+                                const meta::noxa_meta_data &metadata, core_error_details_t *error, rules::lanes width)
 {
     const std::int64_t signed_n = static_cast<std::int64_t>(configuration.width) * configuration.height;
-    if (!outputs || !work) {
+    if (!p.outputs || !p.work) {
         report(error, -1, kMessageNotConfigured);
         return true;
     }
-    if (signed_n < 0 || static_cast<std::uint64_t>(signed_n) != planes.size() / kPlanes) {
+    if (signed_n < 0 || static_cast<std::uint64_t>(signed_n) != p.planes.size() / kPlanes) {
         report(error, -1, kMessageOtherSize);
         return true;
     }
@@ -211,42 +212,50 @@ bool single_frequency_processor::process(const configuration_data &configuration
 
     // The temporaries first, so that a failed allocation changes nothing. The image is read
     // in place unless the phase plane it is converted into overlaps it; then from a copy.
-    const bool overlapping = overlaps(phase_image, n * sizeof(float), phase_plane, n * sizeof(std::int16_t));
+    const bool overlapping = overlaps(phase_image, n * sizeof(float), p.phase_plane, n * sizeof(std::int16_t));
     std::unique_ptr<float[]> input(overlapping ? new float[n] : nullptr);
     std::unique_ptr<std::int16_t[]> temperature_map(new std::int16_t[n]);
 
     if (overlapping)
         std::memcpy(input.get(), phase_image, n * sizeof(float));
-    rules::convert_input(overlapping ? static_cast<const void *>(input.get()) : phase_image, phase_plane, n);
-    dump("1_kzt_itof_phase_240_180_read_input.bin", phase_plane, 2 * n);
+    rules::convert_input(overlapping ? static_cast<const void *>(input.get()) : phase_image, p.phase_plane, n, width);
+    dump("1_kzt_itof_phase_240_180_read_input.bin", p.phase_plane, 2 * n);
     input.reset();
 
     if (!calibration.cyclic_coefficients.empty() && n > 0)
-        rules::cyclic_in_place(phase_plane, cyclic_lut.data(), n);
-    dump("2_kzt_itof_p_after_cyclic_240_180.bin", phase_plane, 2 * n);
+        rules::cyclic_in_place(p.phase_plane, p.cyclic_lut.data(), n);
+    dump("2_kzt_itof_p_after_cyclic_240_180.bin", p.phase_plane, 2 * n);
 
     // One value is no model: the slope would lie past the end.
     const std::vector<float> &model = calibration.temperature_model;
     std::int32_t offset = 0;
     if (model.size() >= 2 && n > 0) {
         offset = rules::temperature_offset(model[0], model[1], metadata.temperature);
-        rules::add_offset_in_place(phase_plane, zuvo::depth::low16(offset), n);
+        rules::add_offset_in_place(p.phase_plane, zuvo::depth::low16(offset), n, width);
     }
     std::fill(temperature_map.get(), temperature_map.get() + n, zuvo::depth::low16(offset));
     dump("3_kzt_itof_temperature_error_map_240_180.bin", temperature_map.get(), 2 * n);
-    dump("4_kzt_itof_p_after_cyclic_temperature_240_180.bin", phase_plane, 2 * n);
+    dump("4_kzt_itof_p_after_cyclic_temperature_240_180.bin", p.phase_plane, 2 * n);
 
     // The gradient, radial and vertex stages share one pass; their dumps follow it in order.
-    const std::int16_t *map = !calibration.gradient_coefficients.empty() && n > 0 ? gradient_map.data() : nullptr;
-    rules::gradient_radial_vertices(phase_plane, map, radial_plane, configuration.unambiguous_range, ray_factors.data(),
-                                    vertices.data(), vertices_mm.data(), n);
-    dump("5_kzt_itof_p_after_cyclic_temperature_gradient_240_180.bin", phase_plane, 2 * n);
-    dump("6_kzt_itof_radial_240_180.bin", radial_plane, 2 * n);
-    dump("7_kzt_itof_z_240_180.bin", vertices_mm.data() + 2 * n, 2 * n);
+    const std::int16_t *map = !calibration.gradient_coefficients.empty() && n > 0 ? p.gradient_map.data() : nullptr;
+    rules::gradient_radial_vertices(p.phase_plane, map, p.radial_plane, configuration.unambiguous_range,
+                                    p.ray_factors.data(), p.vertices.data(), p.vertices_mm.data(), n, width);
+    dump("5_kzt_itof_p_after_cyclic_temperature_gradient_240_180.bin", p.phase_plane, 2 * n);
+    dump("6_kzt_itof_radial_240_180.bin", p.radial_plane, 2 * n);
+    dump("7_kzt_itof_z_240_180.bin", p.vertices_mm.data() + 2 * n, 2 * n);
 
-    outputs->valid = true;
+    p.outputs->valid = true;
     report(error, 0, kMessageSuccess);
     return true;
+}
+
+bool single_frequency_processor::process(const configuration_data &configuration, const calibration_data &calibration,
+                                         const std::uint8_t *phase_image, const meta::noxa_meta_data &metadata,
+                                         core_error_details_t *error)
+{
+    return zuvo::depth::process_frame(*this, configuration, calibration, phase_image, metadata, error,
+                                      rules::lanes::widest);
 }
 
 bool single_frequency_processor::compute_iq(const configuration_data & /*configuration*/, const std::uint8_t *raw,

@@ -228,9 +228,18 @@ ZUVO_AVX2 std::uint64_t project_avx2(std::int16_t *phase, const std::int16_t *ma
 
 } // namespace
 
+bool wider_lanes_available()
+{
+#ifdef ZUVO_PROCESSOR_AVX2
+    return has_avx2();
+#else
+    return false;
+#endif
+}
+
 void convert_input(const void *input, std::int16_t *phase, std::uint64_t n, lanes width)
 {
-    (void)width; // one width where the target has no wider lanes
+    (void)width; // unused where the target has no lanes
     const auto *bytes = static_cast<const unsigned char *>(input);
     std::uint64_t i = 0;
 #ifdef ZUVO_PROCESSOR_AVX2
@@ -238,7 +247,7 @@ void convert_input(const void *input, std::int16_t *phase, std::uint64_t n, lane
         i = convert_input_avx2(bytes, phase, n);
 #endif
 #ifdef ZUVO_PROCESSOR_LANES
-    for (; i + 8 <= n; i += 8)
+    for (; width != lanes::scalar && i + 8 <= n; i += 8)
         store(phase + i,
               pack_low16(input_lanes(load<v4sf>(bytes + 4 * i)), input_lanes(load<v4sf>(bytes + 4 * i + 16))));
 #endif
@@ -265,12 +274,13 @@ void cyclic_in_place(std::int16_t *phase, const std::int16_t *table, std::uint64
         phase[i] = centred[phase[i]];
 }
 
-void add_offset_in_place(std::int16_t *phase, std::int16_t offset, std::uint64_t n)
+void add_offset_in_place(std::int16_t *phase, std::int16_t offset, std::uint64_t n, lanes width)
 {
+    (void)width; // unused where the target has no lanes
     std::uint64_t i = 0;
 #ifdef ZUVO_PROCESSOR_LANES
     const std::uint16_t add = static_cast<std::uint16_t>(offset);
-    for (; i + 8 <= n; i += 8) {
+    for (; width != lanes::scalar && i + 8 <= n; i += 8) {
         const v8hu v = load<v8hu>(phase + i);
         const v8hu negative = -(v >> 15);
         store(phase + i, (v & negative) | (((v + add) & 0x7FFF) & ~negative));
@@ -286,7 +296,7 @@ template <bool kWithMap>
 void project(std::int16_t *phase, const std::int16_t *map, std::int16_t *radial, float range, const float *ray_factors,
              float *vertices, std::int16_t *vertices_mm, std::uint64_t n, lanes width)
 {
-    (void)width; // one width where the target has no wider lanes
+    (void)width; // unused where the target has no lanes
     const float scale = radial_scale(range);
     const float *rx = ray_factors;
     const float *ry = ray_factors + n;
@@ -303,7 +313,7 @@ void project(std::int16_t *phase, const std::int16_t *map, std::int16_t *radial,
         i = project_avx2<kWithMap>(phase, map, radial, scale, rx, ry, rz, x, y, z, x_mm, y_mm, z_mm, n);
 #endif
 #ifdef ZUVO_PROCESSOR_LANES
-    for (; i + 8 <= n; i += 8) {
+    for (; width != lanes::scalar && i + 8 <= n; i += 8) {
         v8hi v = load<v8hi>(phase + i);
         if (kWithMap) {
             const v8hi keep = v < kLowestGradient;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "depth/processor_frame.h"
 #include "depth/processor_rules.h"
 #include "temp_dir.h"
 #include "zuvo_depth.h"
@@ -61,6 +62,16 @@ float input_for(std::uint16_t u)
     for (int step = 0; step < 64 && static_cast<std::uint16_t>(reference_input(p)) != u; ++step)
         p = std::nextafter(p, static_cast<std::uint16_t>(reference_input(p)) < u ? 10.0f : -10.0f);
     return p;
+}
+
+// Inputs whose conversion lands just inside, on and just outside the ends of the 32-bit range.
+std::vector<float> conversion_edges()
+{
+    std::vector<float> edges;
+    for (float f : {kTwoPi * 65536.0f, -kTwoPi * 65537.0f})
+        for (float g : {std::nextafter(f, 0.0f), f, std::nextafter(f, 2.0f * f)})
+            edges.push_back(g);
+    return edges;
 }
 
 std::vector<std::uint8_t> image_of(const std::vector<float> &values)
@@ -201,6 +212,8 @@ TEST_F(ProcessorConfigure, SizesBuffersAndRenewsTheViews)
     ASSERT_TRUE(p.process(geometry(5, 3), cal, image.data(), at_temperature(45.0f), nullptr));
     std::fill(p.plane0, p.plane0 + 15, std::int16_t{11});
     const std::vector<std::int16_t> before = p.planes;
+    const std::vector<std::int16_t> mm_before = p.vertices_mm;
+    const std::vector<float> vertices_before = p.vertices;
     const output_views *old_outputs = p.outputs.get();
     const work_views *old_work = p.work.get();
 
@@ -211,6 +224,11 @@ TEST_F(ProcessorConfigure, SizesBuffersAndRenewsTheViews)
     for (std::uint64_t i = 0; i < 140; ++i) {
         const std::int16_t expected = i >= 100 ? 0 : (i < before.size() ? before[i] : 0);
         ASSERT_EQ(p.planes[i], expected) << i;
+    }
+    // The vertex vectors keep their old values too; only the new tail is zero.
+    for (std::uint64_t i = 0; i < 60; ++i) {
+        ASSERT_EQ(p.vertices_mm[i], i < 45 ? mm_before[i] : 0) << i;
+        ASSERT_EQ(p.vertices[i], i < 45 ? vertices_before[i] : 0.0f) << i;
     }
 }
 
@@ -742,7 +760,7 @@ std::vector<std::int16_t> every_value(std::uint64_t extra)
 }
 
 const std::uint64_t kLengths[] = {0, 1, 7, 8, 9, 15, 17, 65541};
-const rules::lanes kWidths[] = {rules::lanes::widest, rules::lanes::baseline};
+const rules::lanes kWidths[] = {rules::lanes::widest, rules::lanes::baseline, rules::lanes::scalar};
 
 TEST(ProcessorPasses, InputConversionMatchesTheRule)
 {
@@ -751,6 +769,8 @@ TEST(ProcessorPasses, InputConversionMatchesTheRule)
     for (std::uint32_t u = 0; u < 65536; ++u)
         inputs.push_back(input_for(static_cast<std::uint16_t>(u)));
     for (float f : {0.0f, -0.0f, kTwoPi, -kTwoPi, -1e-8f, 1e10f, -1e10f, 3e9f, -3e9f, inf, -inf, std::nanf("")})
+        inputs.push_back(f);
+    for (float f : conversion_edges())
         inputs.push_back(f);
     for (rules::lanes width : kWidths)
         for (std::uint64_t n : kLengths) {
@@ -783,11 +803,13 @@ TEST(ProcessorPasses, TableAndOffsetMatchTheKernels)
     for (std::int16_t offset :
          {std::int16_t{-52}, std::int16_t{0}, std::int16_t{100}, std::int16_t{-32768}, std::int16_t{32767}}) {
         for (std::uint64_t n : kLengths) {
-            std::vector<std::int16_t> shifted(values.begin(), values.begin() + n);
             std::vector<std::int16_t> kernel(n);
-            rules::add_offset_in_place(shifted.data(), offset, n);
             add_phase_offset(values.data(), kernel.data(), offset, n);
-            ASSERT_EQ(shifted, kernel) << "offset " << offset << " n " << n;
+            for (rules::lanes width : kWidths) {
+                std::vector<std::int16_t> shifted(values.begin(), values.begin() + n);
+                rules::add_offset_in_place(shifted.data(), offset, n, width);
+                ASSERT_EQ(shifted, kernel) << "offset " << offset << " n " << n << " lanes " << static_cast<int>(width);
+            }
         }
     }
 }
@@ -810,7 +832,7 @@ TEST(ProcessorPasses, GradientRadialAndVerticesMatchTheKernels)
             for (rules::lanes width : kWidths)
                 for (std::uint64_t n : kLengths) {
                     SCOPED_TRACE(::testing::Message() << "map " << with_map << " range " << range << " n " << n
-                                                      << " baseline " << (width == rules::lanes::baseline));
+                                                      << " lanes " << static_cast<int>(width));
                     std::vector<float> rays(3 * n);
                     for (std::uint64_t i = 0; i < 3 * n; ++i)
                         rays[i] = ray(i);
@@ -845,6 +867,144 @@ TEST(ProcessorPasses, GradientRadialAndVerticesMatchTheKernels)
                                 std::memcmp(vertices.data(), expected_vertices.data(), 3 * n * sizeof(float)) == 0);
                     ASSERT_EQ(mm, expected_mm);
                 }
+}
+
+// ---- Whole frames on every lane path against a reference written from the stage rules ----
+
+// Saturating truncation toward zero to 32 bits, in double (exact for every float).
+std::int64_t trunc32(float t)
+{
+    if (std::isnan(t))
+        return 0;
+    const double d = std::trunc(static_cast<double>(t));
+    return static_cast<std::int64_t>(std::clamp(d, -2147483648.0, 2147483647.0));
+}
+
+struct ReferenceFrame {
+    std::vector<std::int16_t> phase, radial, vertices_mm;
+    std::vector<float> vertices;
+};
+
+// One frame, stage by stage, one pixel at a time; radial carries the plane from the call before.
+void reference_frame(const single_frequency_processor &tables, const configuration_data &g, const calibration_data &cal,
+                     const std::vector<float> &inputs, float temperature, ReferenceFrame &out)
+{
+    const std::size_t n = inputs.size();
+    out.phase.resize(n);
+    out.vertices.assign(3 * n, 0.0f);
+    out.vertices_mm.assign(3 * n, 0);
+    std::int64_t o = 0;
+    if (cal.temperature_model.size() >= 2)
+        o = trunc32(cal.temperature_model[1] * (cal.temperature_model[0] - temperature) * 5215.189f);
+    const float scale = (g.unambiguous_range * 1000.0f) * 0.000030517578125f;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::int64_t v = reference_input(inputs[i]);
+        if (!cal.cyclic_coefficients.empty())
+            v = tables.cyclic_lut[static_cast<std::size_t>(v + 32768)];
+        if (v >= 0)
+            v = (v + o) & 0x7FFF;
+        if (!cal.gradient_coefficients.empty() && v >= -32761)
+            v = (v + tables.gradient_map[i]) & 0x7FFF;
+        out.phase[i] = static_cast<std::int16_t>(v);
+        if (v >= -32765)
+            out.radial[i] = trunc16(scale * static_cast<float>(v) + 0.5f);
+        float x = 0.0f, y = 0.0f, z = static_cast<float>(-32768 - v);
+        if (v < -32767 || v > -32765) {
+            x = tables.ray_factors[i] * static_cast<float>(v);
+            y = tables.ray_factors[n + i] * static_cast<float>(v);
+            z = tables.ray_factors[2 * n + i] * static_cast<float>(v);
+        }
+        x = x * 1000.0f;
+        y = y * 1000.0f;
+        z = z >= 0.0f ? z * 1000.0f : 32000.0f - z;
+        const float xyz[3] = {x, y, z};
+        for (int k = 0; k < 3; ++k) {
+            out.vertices[k * n + i] = xyz[k];
+            out.vertices_mm[k * n + i] = trunc16(xyz[k] + 0.5f);
+        }
+    }
+}
+
+// The inputs of every reserved value and of the ends of the phase range, inputs that are not
+// numbers, infinite or far out of range, and random radians.
+std::vector<float> mixed_frame(std::size_t n, std::uint32_t seed)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> specials = {0.0f,  -0.0f, kTwoPi, -kTwoPi, -1e-8f, -1e-40f, 7.0f,
+                                   -7.0f, 1e10f, -1e10f, 3e9f,    inf,    -inf,    std::nanf("")};
+    for (int v : {-32768, -32767, -32766, -32765, -32764, -32763, -32762, -32761, -1, 0, 16384, 32767})
+        specials.push_back(input_for(static_cast<std::uint16_t>(v)));
+    for (float f : conversion_edges())
+        specials.push_back(f);
+    // Even pixels take the special values in turn (all of them once n passes twice their count),
+    // odd pixels random radians.
+    const std::size_t start = seed % specials.size();
+    std::vector<float> inputs(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        inputs[i] = i % 2 == 0 ? specials[(start + i / 2) % specials.size()]
+                               : (static_cast<float>(seed >> 8) / 16777216.0f) * 14.0f - 7.0f;
+    }
+    return inputs;
+}
+
+TEST_F(ProcessorFrame, EveryLanePathEqualsTheReferenceBitForBit)
+{
+    SCOPED_TRACE(rules::wider_lanes_available() ? "wider lanes present" : "baseline lanes only");
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {7, 1},  {3, 5},  {17, 1}, {8, 3},
+                                                           {9, 9}, {33, 5}, {16, 4}, {0, 3}};
+    struct Calibration {
+        const char *name;
+        calibration_data data;
+        float range;
+        float temperatures[2]; // of the two frames
+    };
+    calibration_data none;
+    calibration_data full = full_calibration();
+    calibration_data extreme = full_calibration();
+    extreme.temperature_model = {40.0f, 3.0f};
+    const float inf = std::numeric_limits<float>::infinity();
+    const Calibration calibrations[] = {
+        {"every stage", full, 7.5f, {47.5f, 31.0f}},
+        {"no stage", none, 4.8f, {20.0f, 20.0f}},
+        {"saturating range and offset", extreme, 1e8f, {-1e30f, inf}},
+        {"negative range", full, -3.0f, {40.0f, std::nanf("")}},
+        {"range not a number", full, std::nanf(""), {55.0f, 25.0f}},
+    };
+    const rules::lanes paths[] = {rules::lanes::widest, rules::lanes::baseline, rules::lanes::scalar};
+    for (const Calibration &c : calibrations)
+        for (const auto &[width, height] : sizes) {
+            const configuration_data g = geometry(width, height, c.range);
+            const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+            single_frequency_processor p;
+            ASSERT_TRUE(p.configure(g, c.data, kLens, nullptr));
+            for (rules::lanes path : paths) {
+                SCOPED_TRACE(::testing::Message()
+                             << c.name << ", " << width << " x " << height << ", lanes " << static_cast<int>(path));
+                // Each path starts from the radial plane that configure left: all zero.
+                std::fill(p.radial_plane, p.radial_plane + n, std::int16_t{0});
+                ReferenceFrame expected;
+                expected.radial.assign(n, 0);
+                for (int frame = 0; frame < 2; ++frame) {
+                    const std::vector<float> inputs = mixed_frame(n, 977u * static_cast<std::uint32_t>(n + frame));
+                    std::vector<float> padded(inputs);
+                    padded.push_back(0.0f); // a readable image even when n is 0
+                    const auto image = image_of(padded);
+                    reference_frame(p, g, c.data, inputs, c.temperatures[frame], expected);
+                    core_error_details_t error{-9, nullptr};
+                    const meta::noxa_meta_data meta = at_temperature(c.temperatures[frame]);
+                    if (path == rules::lanes::widest)
+                        ASSERT_TRUE(p.process(g, c.data, image.data(), meta, &error));
+                    else
+                        ASSERT_TRUE(zuvo::depth::process_frame(p, g, c.data, image.data(), meta, &error, path));
+                    ASSERT_EQ(error.code, 0);
+                    ASSERT_EQ(std::vector<std::int16_t>(p.phase_plane, p.phase_plane + n), expected.phase);
+                    ASSERT_EQ(std::vector<std::int16_t>(p.radial_plane, p.radial_plane + n), expected.radial);
+                    ASSERT_EQ(p.vertices_mm, expected.vertices_mm);
+                    ASSERT_EQ(bytes_of(p.vertices.data(), 12 * n), bytes_of(expected.vertices.data(), 12 * n));
+                }
+            }
+        }
 }
 
 } // namespace
