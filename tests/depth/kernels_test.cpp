@@ -10,7 +10,9 @@
 #include <random>
 #include <vector>
 
+#include "depth/lane_paths.h"
 #include "depth/phase_arith.h"
+#include "lane_path_cases.h"
 #include "zuvo_depth.h"
 
 namespace {
@@ -561,15 +563,17 @@ void phase_rule(std::int16_t i, std::int16_t q, std::int16_t threshold, std::int
     }
 }
 
+// kernel has the exported kernel's signature: that kernel itself, or one code path of it.
+template <class Kernel>
 void expect_phase_rule(const std::vector<std::int16_t> &i_in, const std::vector<std::int16_t> &q_in,
-                       std::int16_t threshold, const char *what)
+                       std::int16_t threshold, const char *what, Kernel kernel)
 {
     for (std::size_t n : kLaneCounts) {
         for (std::size_t shift : {0u, 1u}) {
             const std::size_t count = std::min(n, i_in.size() - shift);
             std::vector<std::int16_t> phase(count + 1, 0x5555), confidence(count + 1, 0x5555);
-            i_and_q_to_phase_and_confidence(i_in.data() + shift, q_in.data() + shift, phase.data() + shift,
-                                            confidence.data() + shift, threshold, count);
+            kernel(i_in.data() + shift, q_in.data() + shift, phase.data() + shift, confidence.data() + shift,
+                   threshold, count);
             if (shift != 0) {
                 EXPECT_EQ(phase[0], 0x5555) << "written before the start";
             }
@@ -592,11 +596,12 @@ TEST(IAndQToPhaseAndConfidence, EveryValueOfIAndOfQGivesTheScalarRule)
     const std::vector<std::int16_t> all = every_value();
     const std::vector<std::int16_t> partners = every_value_scrambled(40503u);
     for (std::int16_t threshold : {std::int16_t(0), std::int16_t(20), std::int16_t(-5), std::int16_t(32767)}) {
-        expect_phase_rule(all, partners, threshold, "every I");
-        expect_phase_rule(partners, all, threshold, "every Q");
+        expect_phase_rule(all, partners, threshold, "every I", i_and_q_to_phase_and_confidence);
+        expect_phase_rule(partners, all, threshold, "every Q", i_and_q_to_phase_and_confidence);
     }
     const std::vector<std::int16_t> specials = {32765, 32767, -32768, 0, 1, -1, 4094, -4094, 32766};
-    expect_phase_rule(mixed_frame(100001, 3, specials), mixed_frame(100001, 4, specials), 20, "mixed frame");
+    expect_phase_rule(mixed_frame(100001, 3, specials), mixed_frame(100001, 4, specials), 20, "mixed frame",
+                      i_and_q_to_phase_and_confidence);
 }
 
 TEST(IAndQToPhaseAndConfidence, InPlaceOverTheInputsGivesTheScalarRule)
@@ -611,6 +616,70 @@ TEST(IAndQToPhaseAndConfidence, InPlaceOverTheInputsGivesTheScalarRule)
         ASSERT_EQ(i_out[k], p) << k;
         ASSERT_EQ(q_out[k], c) << k;
     }
+}
+
+// Each code path forced in turn; the exported kernel above runs the one chosen at run time.
+class PhasePaths : public zuvo::test::LanePathTest {};
+
+TEST_P(PhasePaths, EveryValueOfIAndOfQGivesTheScalarRule)
+{
+    const zuvo::depth::lane_path path = GetParam();
+    const auto phase_on_path = [path](const std::int16_t *i_in, const std::int16_t *q_in, std::int16_t *phase,
+                                      std::int16_t *confidence, std::int16_t threshold, std::uint64_t n) {
+        zuvo::depth::phase_and_confidence_on(path, i_in, q_in, phase, confidence, threshold, n);
+    };
+    const std::vector<std::int16_t> all = every_value();
+    const std::vector<std::int16_t> partners = every_value_scrambled(40503u);
+    for (std::int16_t threshold : {std::int16_t(0), std::int16_t(20), std::int16_t(-5), std::int16_t(32767)}) {
+        expect_phase_rule(all, partners, threshold, "every I", phase_on_path);
+        expect_phase_rule(partners, all, threshold, "every Q", phase_on_path);
+    }
+    const std::vector<std::int16_t> specials = {32765, 32767, -32768, 0, 1, -1, 4094, -4094, 32766};
+    expect_phase_rule(mixed_frame(100001, 3, specials), mixed_frame(100001, 4, specials), 20, "mixed frame",
+                      phase_on_path);
+}
+
+TEST_P(PhasePaths, InPlaceAndOverlappingOutputsGiveTheScalarRule)
+{
+    const std::vector<std::int16_t> i_in = mixed_frame(1001, 8, {32765, 32767, 0});
+    const std::vector<std::int16_t> q_in = mixed_frame(1001, 9, {32765, 32767, 0});
+    std::vector<std::int16_t> i_out = i_in, q_out = q_in;
+    zuvo::depth::phase_and_confidence_on(GetParam(), i_out.data(), q_out.data(), i_out.data(), q_out.data(), 10,
+                                         i_in.size());
+    for (std::size_t k = 0; k < i_in.size(); ++k) {
+        std::int16_t p, c;
+        phase_rule(i_in[k], q_in[k], 10, p, c);
+        ASSERT_EQ(i_out[k], p) << k;
+        ASSERT_EQ(q_out[k], c) << k;
+    }
+    // Phase written one element behind I: each pixel must read its I before an earlier phase lands.
+    std::vector<std::int16_t> shifted(i_in.size() + 1);
+    std::copy(i_in.begin(), i_in.end(), shifted.begin() + 1);
+    std::vector<std::int16_t> confidence(i_in.size());
+    zuvo::depth::phase_and_confidence_on(GetParam(), shifted.data() + 1, q_in.data(), shifted.data(),
+                                         confidence.data(), 10, i_in.size());
+    for (std::size_t k = 0; k < i_in.size(); ++k) {
+        std::int16_t p, c;
+        phase_rule(i_in[k], q_in[k], 10, p, c);
+        ASSERT_EQ(shifted[k], p) << "shifted, " << k;
+        ASSERT_EQ(confidence[k], c) << "shifted, " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LanePaths, PhasePaths, zuvo::test::every_lane_path(), zuvo::test::lane_path_name);
+
+TEST(LanePaths, TheWidestAvailablePathIsChosen)
+{
+    using zuvo::depth::lane_path;
+    const lane_path best = zuvo::depth::best_lane_path();
+    EXPECT_TRUE(zuvo::depth::lane_path_available(best));
+    EXPECT_TRUE(zuvo::depth::lane_path_available(lane_path::scalar));
+    for (lane_path wider : {lane_path::baseline, lane_path::avx2}) {
+        if (zuvo::depth::lane_path_available(wider)) {
+            EXPECT_GE(static_cast<int>(best), static_cast<int>(wider));
+        }
+    }
+    EXPECT_EQ(zuvo::depth::best_lane_path(), best);
 }
 
 // raw_to_iq's rule for one pixel's eight words.

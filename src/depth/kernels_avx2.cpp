@@ -1,0 +1,38 @@
+// The phase kernel and the undistortion on 256-bit lanes, for x86-64 processors that have AVX2.
+// Built with AVX2 and without FMA, so that no product is fused into a sum.
+#if defined(ZUVO_AVX2_UNIT)
+#include "lane_paths.h"
+#include "lanes.h"
+#include "phase_rule.h"
+#include "undistortion.h"
+
+#if !defined(__AVX2__) || defined(__FMA__) || !ZUVO_LANES
+#error "this unit is built with -mavx2 -mno-fma, with lanes"
+#endif
+
+namespace zuvo::depth {
+
+// Nothing from the standard library is called here: an inline copy of one built for AVX2 could
+// be the one the linker keeps for the whole library.
+void phase_and_confidence_avx2(const std::int16_t *i_in, const std::int16_t *q_in, std::int16_t *phase,
+                               std::int16_t *confidence, std::int16_t threshold, std::uint64_t n)
+{
+    std::uint64_t k = 0;
+    if (phase_lanes_keep_order(i_in, q_in, phase, confidence, n)) {
+        k = phase_and_confidence_blocks<i16x16, u16x16, f32x16p>(i_in, q_in, phase, confidence, threshold, 0, n);
+        k = phase_and_confidence_blocks<i16x8, u16x8, f32x8p>(i_in, q_in, phase, confidence, threshold, k, n);
+    }
+    phase_and_confidence_tail(i_in, q_in, phase, confidence, threshold, k, n);
+}
+
+void undistortion_avx2(float *undistorted, const float *intrinsics, std::uint64_t width, std::uint64_t height)
+{
+    undistort_image(undistorted, intrinsics, width, height,
+                    [](const lens &l, double yd, std::uint64_t w, float *out) {
+                        const std::uint64_t q = undistort_row_lanes<f64x4, 2>(l, yd, 0, w, out);
+                        return undistort_row_lanes<f64x2, 2>(l, yd, q, w, out);
+                    });
+}
+
+} // namespace zuvo::depth
+#endif
