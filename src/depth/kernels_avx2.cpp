@@ -29,8 +29,8 @@ void undistortion_avx2(float *undistorted, const float *intrinsics, std::uint64_
 {
     undistort_image(undistorted, intrinsics, width, height,
                     [](const lens &l, double yd, std::uint64_t w, float *out) {
-                        const std::uint64_t q = undistort_row_lanes<f64x4, 2>(l, yd, 0, w, out);
-                        return undistort_row_lanes<f64x2, 2>(l, yd, q, w, out);
+                        const std::uint64_t q = undistort_row_lanes<f64x4, kSideBySide>(l, yd, 0, w, out);
+                        return undistort_row_lanes<f64x2, kSideBySide>(l, yd, q, w, out);
                     });
 }
 

@@ -157,7 +157,7 @@ void zuvo::depth::undistortion_on(lane_path path, float *undistorted, const std:
                     [path](const lens &l, double yd, std::uint64_t w, float *out) -> std::uint64_t {
 #if ZUVO_LANES
                         if (path != lane_path::scalar)
-                            return undistort_row_lanes<f64x2, 2>(l, yd, 0, w, out);
+                            return undistort_row_lanes<f64x2, kSideBySide>(l, yd, 0, w, out);
 #endif
                         (void)path;
                         (void)l;

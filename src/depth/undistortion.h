@@ -116,6 +116,9 @@ inline point undistort(const lens &l, double xd, double yd)
 }
 
 #if ZUVO_LANES
+// Vectors solved side by side: measured fastest on both the 128-bit and the 256-bit lanes.
+constexpr int kSideBySide = 4;
+
 template <class M, class T>
 inline T pick3(M first, T a, M second, T b, T otherwise)
 {
@@ -130,8 +133,9 @@ inline residual<D> pick3(M first, const residual<D> &a, M second, const residual
             pick3(first, a.d, second, b.d, otherwise.d)};
 }
 
-// The rule of undistort() in every lane of kVectors vectors D side by side, so that one solve's
-// latency hides another's; a lane that has finished keeps its point while the others go on.
+// The rule of undistort() in every lane of kVectors vectors D side by side, in one straight run
+// so that one solve's latency hides another's; a lane that has finished keeps its point while
+// the others go on (its trials are still formed, and dropped).
 template <class D, int kVectors>
 void undistort_side_by_side(const lens &l, const D (&xd)[kVectors], const D yd, D (&x)[kVectors],
                             D (&y)[kVectors])
@@ -140,6 +144,7 @@ void undistort_side_by_side(const lens &l, const D (&xd)[kVectors], const D yd, 
     residual<D> e[kVectors];
     D lambda[kVectors];
     M active[kVectors];
+#pragma GCC unroll 8
     for (int k = 0; k < kVectors; ++k) {
         x[k] = xd[k];
         y[k] = yd;
@@ -148,35 +153,50 @@ void undistort_side_by_side(const lens &l, const D (&xd)[kVectors], const D yd, 
         active[k] = M{} - 1;
     }
     for (int iteration = 1; iteration <= kMaxIterations; ++iteration) {
-        bool going = false;
+        M going{};
+#pragma GCC unroll 8
         for (int k = 0; k < kVectors; ++k)
-            going = going || any(active[k]);
-        if (!going)
+            going |= active[k];
+        if (!any(going))
             break;
+        normal_equations<D> a[kVectors];
+        D sx[kVectors], sy[kVectors];
+        residual<D> r1[kVectors], r2[kVectors];
+        M first[kVectors], retry[kVectors], second[kVectors];
+        M retrying{};
+#pragma GCC unroll 8
         for (int k = 0; k < kVectors; ++k) {
-            if (!any(active[k]))
-                continue;
-            const normal_equations<D> a = normal_equations_at(l, x[k], y[k], e[k]);
-            const D error = e[k].error;
-            D fx, fy;
-            damped_step(a, lambda[k] / kShrink + 1.0, x[k], y[k], fx, fy);
-            const residual<D> r1 = evaluate(l, xd[k], yd, fx, fy);
-            const M first = active[k] & (r1.error < error);
-            const M retry = active[k] & ~first;
-            D sx = x[k], sy = y[k];
-            residual<D> r2 = e[k];
-            M second{};
-            // The second trial only where a lane needs it; elsewhere its values are not used.
-            if (any(retry)) {
-                damped_step(a, lambda[k] + 1.0, x[k], y[k], sx, sy);
-                r2 = evaluate(l, xd[k], yd, sx, sy);
-                second = retry & (r2.error < error);
+            a[k] = normal_equations_at(l, x[k], y[k], e[k]);
+            damped_step(a[k], lambda[k] / kShrink + 1.0, x[k], y[k], sx[k], sy[k]);
+            r1[k] = evaluate(l, xd[k], yd, sx[k], sy[k]);
+            first[k] = active[k] & (r1[k].error < e[k].error);
+            retry[k] = active[k] & ~first[k];
+            retrying |= retry[k];
+        }
+#pragma GCC unroll 8
+        for (int k = 0; k < kVectors; ++k) {
+            x[k] = pick(first[k], sx[k], x[k]);
+            y[k] = pick(first[k], sy[k], y[k]);
+            second[k] = M{};
+            r2[k] = e[k];
+        }
+        // The second trial only where a lane needs it; elsewhere its values are not used.
+        if (any(retrying)) {
+#pragma GCC unroll 8
+            for (int k = 0; k < kVectors; ++k) {
+                damped_step(a[k], lambda[k] + 1.0, x[k], y[k], sx[k], sy[k]);
+                r2[k] = evaluate(l, xd[k], yd, sx[k], sy[k]);
+                second[k] = retry[k] & (r2[k].error < e[k].error);
+                x[k] = pick(second[k], sx[k], x[k]);
+                y[k] = pick(second[k], sy[k], y[k]);
             }
-            const M rejected = retry & ~second;
-            x[k] = pick3(first, fx, second, sx, x[k]);
-            y[k] = pick3(first, fy, second, sy, y[k]);
-            e[k] = pick3(first, r1, second, r2, e[k]);
-            lambda[k] = pick(first, lambda[k] / kShrink, pick(rejected, lambda[k] * kGrow, lambda[k]));
+        }
+#pragma GCC unroll 8
+        for (int k = 0; k < kVectors; ++k) {
+            const D error = e[k].error;
+            const M rejected = retry[k] & ~second[k];
+            e[k] = pick3(first[k], r1[k], second[k], r2[k], e[k]);
+            lambda[k] = pick(first[k], lambda[k] / kShrink, pick(rejected, lambda[k] * kGrow, lambda[k]));
             active[k] &= ~(error - e[k].error <= error * kTolerance);
         }
     }

@@ -470,7 +470,7 @@ void expect_every_grid_equals_the_pixel_by_pixel_solve(Run run)
         intrinsics(217.0f, 231.0f, 302.0f, 229.0f, -0.62f, 0.41f, -0.17f, 0.031f, -0.027f),
     };
     const std::pair<std::uint64_t, std::uint64_t> sizes[] = {{640, 480}, {64, 48}, {1, 3}, {2, 3}, {3, 2},  {5, 2},
-                                                             {7, 2},     {9, 1},   {15, 2}, {17, 1}, {641, 1}};
+                                                             {7, 2},     {9, 1},   {15, 2}, {17, 1}, {27, 2}, {641, 1}};
     for (const auto &k : lenses) {
         SolvePaths paths;
         for (auto [width, height] : sizes) {
