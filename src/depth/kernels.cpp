@@ -9,16 +9,9 @@
 #include "lanes.h"
 #include "phase_arith.h"
 #include "phase_rule.h"
+#include "raw_taps.h"
 
 namespace {
-
-constexpr unsigned kTapSaturated = 0x0800;
-constexpr unsigned kTapValue = 0x07FF;
-
-inline unsigned read_le16(const std::uint8_t *p)
-{
-    return static_cast<unsigned>(p[0]) | (static_cast<unsigned>(p[1]) << 8);
-}
 
 inline std::int16_t wrap_phase(int v)
 {
@@ -34,56 +27,28 @@ using namespace zuvo::depth;
 
 } // namespace
 
-void raw_to_iq(const std::uint8_t *const frames[4], std::int16_t *i_out, std::int16_t *q_out, std::uint64_t n)
+void zuvo::depth::raw_to_iq_on(lane_path path, const std::uint8_t *const frames[4], std::int16_t *i_out,
+                               std::int16_t *q_out, std::uint64_t n)
 {
-    std::uint64_t i = 0;
-#if ZUVO_LANES
-    // A pixel's two words read as one little-endian 32-bit value: A low, B high.
-    constexpr std::uint32_t kSaturatedWords = kTapSaturated | (kTapSaturated << 16);
-    for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
-        i32x4 iq[2][2];
-        for (int half = 0; half < 2; ++half) {
-            u32x4 w[4];
-            for (int k = 0; k < 4; ++k)
-                w[k] = load<u32x4>(frames[k] + 4 * (i + kLanes * half));
-            const u32x4 flags = (w[0] | w[1] | w[2] | w[3]) & kSaturatedWords;
-            i32x4 d[4];
-            for (int k = 0; k < 4; ++k)
-                d[k] = tap_difference(w[k]);
-            const i32x4 saturated = reinterpret_cast<i32x4>(flags != 0);
-            const i32x4 full = i32x4{} + IQ_SATURATED;
-            iq[0][half] = pick(saturated, full, d[0] - d[2]);
-            iq[1][half] = pick(saturated, full, d[1] - d[3]);
-        }
-        // Every lane lies in -4094..4094 or is 32767, so the narrowing keeps it exactly.
-        store_fitting_i16x8(i_out + i, iq[0][0], iq[0][1]);
-        store_fitting_i16x8(q_out + i, iq[1][0], iq[1][1]);
+#if defined(ZUVO_AVX2_UNIT)
+    if (path == lane_path::avx2) {
+        raw_to_iq_avx2(frames, i_out, q_out, n);
+        return;
     }
 #endif
-    for (; i < n; ++i) {
-        unsigned a[4];
-        unsigned b[4];
-        unsigned flags = 0;
-        for (int k = 0; k < 4; ++k) {
-            const std::uint8_t *pixel = frames[k] + 4 * i;
-            a[k] = read_le16(pixel);
-            b[k] = read_le16(pixel + 2);
-            flags |= a[k] | b[k];
-        }
-        if (flags & kTapSaturated) {
-            i_out[i] = IQ_SATURATED;
-            q_out[i] = IQ_SATURATED;
-            continue;
-        }
-        int tap_a[4];
-        int tap_b[4];
-        for (int k = 0; k < 4; ++k) {
-            tap_a[k] = static_cast<int>(a[k] & kTapValue);
-            tap_b[k] = static_cast<int>(b[k] & kTapValue);
-        }
-        i_out[i] = static_cast<std::int16_t>((tap_a[0] - tap_b[0]) - (tap_a[2] - tap_b[2]));
-        q_out[i] = static_cast<std::int16_t>((tap_a[1] - tap_b[1]) - (tap_a[3] - tap_b[3]));
-    }
+    std::uint64_t i = 0;
+#if ZUVO_LANES
+    if (path != lane_path::scalar)
+        i = raw_to_iq_blocks<u32x4>(frames, i_out, q_out, 0, n);
+#else
+    (void)path;
+#endif
+    raw_to_iq_tail(frames, i_out, q_out, i, n);
+}
+
+void raw_to_iq(const std::uint8_t *const frames[4], std::int16_t *i_out, std::int16_t *q_out, std::uint64_t n)
+{
+    raw_to_iq_on(best_lane_path(), frames, i_out, q_out, n);
 }
 
 std::int16_t atan2_tonc(std::int16_t y, std::int16_t x)

@@ -1,9 +1,10 @@
-// The phase kernel and the undistortion on 256-bit lanes, for x86-64 processors that have AVX2.
+// The raw taps, the phase kernel and the undistortion on 256-bit lanes, for x86-64 processors that have AVX2.
 // Built with AVX2 and without FMA, so that no product is fused into a sum.
 #if defined(ZUVO_AVX2_UNIT)
 #include "lane_paths.h"
 #include "lanes.h"
 #include "phase_rule.h"
+#include "raw_taps.h"
 #include "undistortion.h"
 
 #if !defined(__AVX2__) || defined(__FMA__) || !ZUVO_LANES
@@ -23,6 +24,13 @@ void phase_and_confidence_avx2(const std::int16_t *i_in, const std::int16_t *q_i
         k = phase_and_confidence_blocks<i16x8, u16x8, f32x8p>(i_in, q_in, phase, confidence, threshold, k, n);
     }
     phase_and_confidence_tail(i_in, q_in, phase, confidence, threshold, k, n);
+}
+
+void raw_to_iq_avx2(const std::uint8_t *const frames[4], std::int16_t *i_out, std::int16_t *q_out, std::uint64_t n)
+{
+    std::uint64_t i = raw_to_iq_blocks<u32x8>(frames, i_out, q_out, 0, n);
+    i = raw_to_iq_blocks<u32x4>(frames, i_out, q_out, i, n);
+    raw_to_iq_tail(frames, i_out, q_out, i, n);
 }
 
 void undistortion_avx2(float *undistorted, const float *intrinsics, std::uint64_t width, std::uint64_t height)

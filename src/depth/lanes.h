@@ -113,6 +113,11 @@ inline void store_fitting_i16x8(std::int16_t *p, i32x4 low, i32x4 high)
 #endif
 }
 
+inline void store_fitting_i16(std::int16_t *p, i32x4 low, i32x4 high)
+{
+    store_fitting_i16x8(p, low, high);
+}
+
 // A - B of a pixel's two 11-bit taps, the pixel one little-endian 32-bit word (A low, B high).
 inline i32x4 tap_difference(u32x4 w)
 {
@@ -396,6 +401,26 @@ inline i16x16 truncated(f32x16p v)
 {
     return reinterpret_cast<i16x16>(_mm256_packs_epi32(_mm256_cvttps_epi32(reinterpret_cast<__m256>(v.low)),
                                                        _mm256_cvttps_epi32(reinterpret_cast<__m256>(v.high))));
+}
+
+typedef std::uint32_t u32x8 __attribute__((vector_size(32)));
+
+inline i32x8 pick(i32x8 mask, i32x8 yes, i32x8 no)
+{
+    return (yes & mask) | (no & ~mask);
+}
+
+inline i32x8 tap_difference(u32x8 w)
+{
+    const u32x8 taps = w & 0x07FF07FFu;
+    return reinterpret_cast<i32x8>(_mm256_madd_epi16(reinterpret_cast<__m256i>(taps), _mm256_set1_epi32(-65535)));
+}
+
+// The pack works within each 128-bit half; the permutation puts the halves back in order.
+inline void store_fitting_i16(std::int16_t *p, i32x8 low, i32x8 high)
+{
+    const __m256i packed = _mm256_packs_epi32(reinterpret_cast<__m256i>(low), reinterpret_cast<__m256i>(high));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), _mm256_permute4x64_epi64(packed, 0xD8));
 }
 
 inline f64x4 pick(i64x4 mask, f64x4 yes, f64x4 no)

@@ -282,10 +282,11 @@ struct RawFrames {
         bytes[frame][4 * pixel + 2 * word] = static_cast<std::uint8_t>(value & 0xFF);
         bytes[frame][4 * pixel + 2 * word + 1] = static_cast<std::uint8_t>(value >> 8);
     }
-    void run(std::int16_t *i, std::int16_t *q, std::size_t n) const
+    template <class Kernel = decltype(&raw_to_iq)>
+    void run(std::int16_t *i, std::int16_t *q, std::size_t n, Kernel kernel = raw_to_iq) const
     {
         const std::uint8_t *const frames[4] = {bytes[0].data(), bytes[1].data(), bytes[2].data(), bytes[3].data()};
-        raw_to_iq(frames, i, q, n);
+        kernel(frames, i, q, n);
     }
 };
 
@@ -515,7 +516,7 @@ TEST(PhaseToPlanarVertices, CodesAndProducts)
 // ---- Lane paths against plain scalar copies of the rules ----
 
 // Counts around the lane widths, and a large odd one, so that every tail length shows up.
-constexpr std::size_t kLaneCounts[] = {0, 1, 7, 8, 9, 15, 16, 17, 65537};
+constexpr std::size_t kLaneCounts[] = {0, 1, 7, 8, 9, 15, 16, 17, 31, 33, 65537};
 
 // Every 16-bit value once, from -32768 up.
 std::vector<std::int16_t> every_value()
@@ -693,7 +694,9 @@ std::pair<std::int16_t, std::int16_t> raw_rule(const std::uint16_t (&a)[4], cons
             static_cast<std::int16_t>((tap(a[1]) - tap(b[1])) - (tap(a[3]) - tap(b[3])))};
 }
 
-TEST(RawToIq, EveryWordValueInEveryPositionGivesTheScalarRule)
+// kernel has raw_to_iq's signature: raw_to_iq itself, or one code path of it.
+template <class Kernel>
+void expect_every_word_value_gives_the_scalar_rule(Kernel kernel)
 {
     std::mt19937 random(21);
     // Position 0..7: word A or B of frame 0..3 runs through all 65,536 values; the others are
@@ -716,7 +719,7 @@ TEST(RawToIq, EveryWordValueInEveryPositionGivesTheScalarRule)
         for (std::size_t count : kLaneCounts) {
             const std::size_t m = std::min(count, n);
             std::vector<std::int16_t> i(m + 1, 0x5555), q(m + 1, 0x5555);
-            frames.run(i.data(), q.data(), m);
+            frames.run(i.data(), q.data(), m, kernel);
             for (std::size_t p = 0; p < m; ++p) {
                 const std::uint16_t a[4] = {words[p][0], words[p][2], words[p][4], words[p][6]};
                 const std::uint16_t b[4] = {words[p][1], words[p][3], words[p][5], words[p][7]};
@@ -729,6 +732,24 @@ TEST(RawToIq, EveryWordValueInEveryPositionGivesTheScalarRule)
         }
     }
 }
+
+TEST(RawToIq, EveryWordValueInEveryPositionGivesTheScalarRule)
+{
+    expect_every_word_value_gives_the_scalar_rule(raw_to_iq);
+}
+
+class RawToIqPaths : public zuvo::test::LanePathTest {};
+
+TEST_P(RawToIqPaths, EveryWordValueInEveryPositionGivesTheScalarRule)
+{
+    const zuvo::depth::lane_path path = GetParam();
+    expect_every_word_value_gives_the_scalar_rule(
+        [path](const std::uint8_t *const frames[4], std::int16_t *i, std::int16_t *q, std::uint64_t n) {
+            zuvo::depth::raw_to_iq_on(path, frames, i, q, n);
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(LanePaths, RawToIqPaths, zuvo::test::every_lane_path(), zuvo::test::lane_path_name);
 
 std::int16_t gradient_rule(std::int16_t v, std::int16_t m)
 {

@@ -17,3 +17,8 @@ std::string lane_path_name(const ::testing::TestParamInfo<zuvo::depth::lane_path
 }
 
 } // namespace zuvo::test
+
+void zuvo::depth::PrintTo(lane_path path, std::ostream *os)
+{
+    *os << zuvo::test::lane_path_name({path, 0});
+}

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "depth/lane_paths.h"
+
+namespace zuvo::depth {
+void PrintTo(lane_path path, std::ostream *os);
+}
 
 namespace zuvo::test {
 
