@@ -133,26 +133,29 @@ void add_phase_offset(const std::int16_t *input, std::int16_t *output, std::int1
         output[i] = offset_one(input[i], offset);
 }
 
+void zuvo::depth::gradient_correction_on(lane_path path, const std::int16_t *input, const std::int16_t *map,
+                                         std::int16_t *output, std::uint64_t n)
+{
+#if defined(ZUVO_AVX2_UNIT)
+    if (path == lane_path::avx2) {
+        gradient_correction_avx2(input, map, output, n);
+        return;
+    }
+#endif
+    std::uint64_t i = 0;
+#if ZUVO_LANES
+    if (path != lane_path::scalar && gradient_lanes_keep_order(input, map, output, n))
+        i = gradient_correction_blocks<u16x8>(input, map, output, 0, n);
+#else
+    (void)path;
+#endif
+    gradient_correction_tail(input, map, output, i, n);
+}
+
 void gradient_distortion_correction(const std::int16_t *input, const std::int16_t *map, std::int16_t *output,
                                     std::uint64_t n)
 {
-    std::uint64_t i = 0;
-#if ZUVO_LANES
-    const std::uint64_t bytes = n * sizeof(std::int16_t);
-    if (lanes_keep_order(input, output, bytes) && lanes_keep_order(map, output, bytes)) {
-        // Both loads first, then a select: no branch on the phase. Unsigned sums wrap by definition.
-        for (; i + 8 <= n; i += 8) {
-            const u16x8 v = load<u16x8>(input + i);
-            const u16x8 shifted = (v + load<u16x8>(map + i)) & PHASE_MASK;
-            const u16x8 keep = reinterpret_cast<u16x8>(reinterpret_cast<i16x8>(v) <= PHASE_RESERVED_HIGHEST);
-            store(output + i, (v & keep) | (shifted & ~keep));
-        }
-    }
-#endif
-    for (; i < n; ++i) {
-        const std::int16_t v = input[i];
-        output[i] = v <= PHASE_RESERVED_HIGHEST ? v : wrap_phase(v + map[i]);
-    }
+    gradient_correction_on(best_lane_path(), input, map, output, n);
 }
 
 void phase_to_planar_vertices_float(const std::int16_t *phase, const float *ray_factors, float *vertices,

@@ -33,6 +33,17 @@ void raw_to_iq_avx2(const std::uint8_t *const frames[4], std::int16_t *i_out, st
     raw_to_iq_tail(frames, i_out, q_out, i, n);
 }
 
+void gradient_correction_avx2(const std::int16_t *input, const std::int16_t *map, std::int16_t *output,
+                              std::uint64_t n)
+{
+    std::uint64_t k = 0;
+    if (gradient_lanes_keep_order(input, map, output, n)) {
+        k = gradient_correction_blocks<u16x16>(input, map, output, 0, n);
+        k = gradient_correction_blocks<u16x8>(input, map, output, k, n);
+    }
+    gradient_correction_tail(input, map, output, k, n);
+}
+
 void undistortion_avx2(float *undistorted, const float *intrinsics, std::uint64_t width, std::uint64_t height)
 {
     undistort_image(undistorted, intrinsics, width, height,

@@ -23,6 +23,8 @@ void phase_and_confidence_on(lane_path path, const std::int16_t *i_in, const std
                              std::uint64_t n);
 void raw_to_iq_on(lane_path path, const std::uint8_t *const frames[4], std::int16_t *i_out, std::int16_t *q_out,
                   std::uint64_t n);
+void gradient_correction_on(lane_path path, const std::int16_t *input, const std::int16_t *map,
+                            std::int16_t *output, std::uint64_t n);
 void undistortion_on(lane_path path, float *undistorted, const std::array<float, 11> &intrinsics,
                      std::uint64_t width, std::uint64_t height);
 
@@ -31,6 +33,8 @@ void undistortion_on(lane_path path, float *undistorted, const std::array<float,
 void phase_and_confidence_avx2(const std::int16_t *i_in, const std::int16_t *q_in, std::int16_t *phase,
                                std::int16_t *confidence, std::int16_t threshold, std::uint64_t n);
 void raw_to_iq_avx2(const std::uint8_t *const frames[4], std::int16_t *i_out, std::int16_t *q_out, std::uint64_t n);
+void gradient_correction_avx2(const std::int16_t *input, const std::int16_t *map, std::int16_t *output,
+                              std::uint64_t n);
 void undistortion_avx2(float *undistorted, const float *intrinsics, std::uint64_t width, std::uint64_t height);
 #endif
 

@@ -1,4 +1,4 @@
-// The phase and confidence rule of one pixel, and the same rule on a register of pixels.
+// The phase kernel's and the gradient correction's rules, for one pixel and for a register of pixels.
 #ifndef ZUVO_DEPTH_PHASE_RULE_H
 #define ZUVO_DEPTH_PHASE_RULE_H
 
@@ -98,6 +98,42 @@ inline std::uint64_t phase_and_confidence_blocks(const std::int16_t *i_in, const
         phase_and_confidence_lanes<S, U, F>(load<S>(i_in + k), load<S>(q_in + k), limit, p, c);
         store(phase + k, p);
         store(confidence + k, c);
+    }
+    return k;
+}
+#endif
+
+// Phases k..n-1 one at a time: the reserved range kept, every other value shifted by its map entry.
+inline void gradient_correction_tail(const std::int16_t *input, const std::int16_t *map, std::int16_t *output,
+                                     std::uint64_t k, std::uint64_t n)
+{
+    for (; k < n; ++k) {
+        const std::int16_t v = input[k];
+        output[k] = v <= PHASE_RESERVED_HIGHEST ? v : static_cast<std::int16_t>((v + map[k]) & PHASE_MASK);
+    }
+}
+
+inline bool gradient_lanes_keep_order(const std::int16_t *input, const std::int16_t *map, const std::int16_t *output,
+                                      std::uint64_t n)
+{
+    const std::uint64_t bytes = n * sizeof(std::int16_t);
+    return lanes_keep_order(input, output, bytes) && lanes_keep_order(map, output, bytes);
+}
+
+#if ZUVO_LANES
+// Registers U of unsigned 16-bit lanes from k on; returns the first phase left over. Both loads
+// first, then a select: no branch on the phase. Unsigned sums wrap by definition.
+template <class U>
+inline std::uint64_t gradient_correction_blocks(const std::int16_t *input, const std::int16_t *map,
+                                                std::int16_t *output, std::uint64_t k, std::uint64_t n)
+{
+    typedef decltype(U{} < U{}) S;
+    constexpr std::uint64_t kBlock = sizeof(U) / sizeof(std::uint16_t);
+    for (; k + kBlock <= n; k += kBlock) {
+        const U v = load<U>(input + k);
+        const U shifted = (v + load<U>(map + k)) & PHASE_MASK;
+        const U keep = reinterpret_cast<U>(reinterpret_cast<S>(v) <= PHASE_RESERVED_HIGHEST);
+        store(output + k, (v & keep) | (shifted & ~keep));
     }
     return k;
 }

@@ -756,7 +756,9 @@ std::int16_t gradient_rule(std::int16_t v, std::int16_t m)
     return v < -32761 ? v : static_cast<std::int16_t>((v + m) & 0x7FFF);
 }
 
-TEST(GradientDistortionCorrection, EveryValueGivesTheScalarRuleOnEveryPath)
+// kernel has gradient_distortion_correction's signature: that kernel, or one code path of it.
+template <class Kernel>
+void expect_every_value_gives_the_gradient_rule(Kernel kernel)
 {
     const std::vector<std::int16_t> all = every_value();
     const std::vector<std::int16_t> maps[] = {every_value_scrambled(7919u),
@@ -766,14 +768,14 @@ TEST(GradientDistortionCorrection, EveryValueGivesTheScalarRuleOnEveryPath)
             for (std::size_t shift : {0u, 1u}) {
                 const std::size_t count = std::min(n, all.size() - shift);
                 std::vector<std::int16_t> out(count + 1, 0x5555);
-                gradient_distortion_correction(all.data() + shift, map.data() + shift, out.data(), count);
+                kernel(all.data() + shift, map.data() + shift, out.data(), count);
                 for (std::size_t k = 0; k < count; ++k)
                     ASSERT_EQ(out[k], gradient_rule(all[shift + k], map[shift + k]))
                         << "v " << all[shift + k] << " map " << map[shift + k] << " n " << count;
                 EXPECT_EQ(out[count], 0x5555) << "written past n";
 
                 std::vector<std::int16_t> same(all.begin() + shift, all.begin() + shift + count);
-                gradient_distortion_correction(same.data(), map.data() + shift, same.data(), count);
+                kernel(same.data(), map.data() + shift, same.data(), count);
                 for (std::size_t k = 0; k < count; ++k)
                     ASSERT_EQ(same[k], gradient_rule(all[shift + k], map[shift + k])) << "in place, n " << count;
             }
@@ -782,10 +784,29 @@ TEST(GradientDistortionCorrection, EveryValueGivesTheScalarRuleOnEveryPath)
     // Output one element behind the input: each element sees its predecessor's result, as one
     // element at a time does.
     std::vector<std::int16_t> chain(20, 100), map(20, 7);
-    gradient_distortion_correction(chain.data() + 1, map.data(), chain.data(), 19);
+    kernel(chain.data() + 1, map.data(), chain.data(), 19);
     for (std::size_t k = 0; k < 19; ++k)
         EXPECT_EQ(chain[k], 107) << k;
 }
+
+TEST(GradientDistortionCorrection, EveryValueGivesTheScalarRuleOnEveryPath)
+{
+    expect_every_value_gives_the_gradient_rule(gradient_distortion_correction);
+}
+
+class GradientCorrectionPaths : public zuvo::test::LanePathTest {};
+
+TEST_P(GradientCorrectionPaths, EveryValueGivesTheScalarRule)
+{
+    const zuvo::depth::lane_path path = GetParam();
+    expect_every_value_gives_the_gradient_rule(
+        [path](const std::int16_t *input, const std::int16_t *map, std::int16_t *output, std::uint64_t n) {
+            zuvo::depth::gradient_correction_on(path, input, map, output, n);
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(LanePaths, GradientCorrectionPaths, zuvo::test::every_lane_path(),
+                         zuvo::test::lane_path_name);
 
 TEST(PhaseToPlanarVertices, EveryValueGivesTheScalarRuleOnEveryPath)
 {
