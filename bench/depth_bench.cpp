@@ -11,6 +11,7 @@
 #include <opencv2/core.hpp>
 
 #include "bench_rows.h"
+#include "depth/lane_paths.h"
 #include "zuvo_depth.h"
 
 namespace {
@@ -38,7 +39,7 @@ std::vector<std::int16_t> phaseFrame()
     return frame;
 }
 
-void PhaseAndConfidence(benchmark::State &state)
+void PhaseAndConfidenceOn(benchmark::State &state, zuvo::depth::lane_path path)
 {
     std::mt19937 random(11);
     std::vector<std::int16_t> i(kPixels), q(kPixels), phase(kPixels), confidence(kPixels);
@@ -49,12 +50,22 @@ void PhaseAndConfidence(benchmark::State &state)
             i[p] = IQ_SATURATED;
     }
     for (auto _ : state) {
-        i_and_q_to_phase_and_confidence(i.data(), q.data(), phase.data(), confidence.data(), 20, kPixels);
+        if (path == zuvo::depth::best_lane_path())
+            i_and_q_to_phase_and_confidence(i.data(), q.data(), phase.data(), confidence.data(), 20, kPixels);
+        else
+            zuvo::depth::phase_and_confidence_on(path, i.data(), q.data(), phase.data(), confidence.data(), 20,
+                                                 kPixels);
         benchmark::DoNotOptimize(phase.data());
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(PhaseAndConfidence)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PhaseAndConfidenceOn, best, zuvo::depth::best_lane_path())
+    ->Name("PhaseAndConfidence")
+    ->Unit(benchmark::kMicrosecond);
+// The baseline lanes alone, as a processor without AVX2 (and any Arm one) runs them.
+BENCHMARK_CAPTURE(PhaseAndConfidenceOn, baseline, zuvo::depth::lane_path::baseline)
+    ->Name("Baseline/PhaseAndConfidence")
+    ->Unit(benchmark::kMicrosecond);
 
 void GradientCorrection(benchmark::State &state)
 {
@@ -110,16 +121,24 @@ void RawToIq(benchmark::State &state)
 }
 BENCHMARK(RawToIq)->Unit(benchmark::kMicrosecond);
 
-void Undistortion(benchmark::State &state)
+void UndistortionOn(benchmark::State &state, zuvo::depth::lane_path path)
 {
     std::vector<float> points(2 * kPixels);
     for (auto _ : state) {
-        radial_to_cartesian_projection_estimate(points.data(), kLens, kWidth, kHeight);
+        if (path == zuvo::depth::best_lane_path())
+            radial_to_cartesian_projection_estimate(points.data(), kLens, kWidth, kHeight);
+        else
+            zuvo::depth::undistortion_on(path, points.data(), kLens, kWidth, kHeight);
         benchmark::DoNotOptimize(points.data());
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(Undistortion)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(UndistortionOn, best, zuvo::depth::best_lane_path())
+    ->Name("Undistortion")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(UndistortionOn, baseline, zuvo::depth::lane_path::baseline)
+    ->Name("Baseline/Undistortion")
+    ->Unit(benchmark::kMillisecond);
 
 // The peer: OpenCV's iterative undistortion of the same pixels to the same iteration limit.
 void UndistortionPeer(benchmark::State &state)

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__AVX2__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #elif defined(__ARM_NEON) && defined(__aarch64__)
 #include <arm_neon.h>
@@ -21,7 +23,16 @@
 #define ZUVO_LANES 0
 #endif
 
+// A unit built for a wider target than the baseline keeps its inline helpers under their own
+// names, so that the linker never hands the baseline code one of the wider copies.
+#if defined(__AVX2__)
+#define ZUVO_LANE_TARGET avx2
+#else
+#define ZUVO_LANE_TARGET baseline
+#endif
+
 namespace zuvo::depth {
+inline namespace ZUVO_LANE_TARGET {
 
 // Lane-wise choice, written once for plain values and for lane vectors.
 template <class M, class T>
@@ -100,6 +111,11 @@ inline void store_fitting_i16x8(std::int16_t *p, i32x4 low, i32x4 high)
     vst1q_s16(p, vcombine_s16(vqmovn_s32(reinterpret_cast<int32x4_t>(low)),
                               vqmovn_s32(reinterpret_cast<int32x4_t>(high))));
 #endif
+}
+
+inline void store_fitting_i16(std::int16_t *p, i32x4 low, i32x4 high)
+{
+    store_fitting_i16x8(p, low, high);
 }
 
 // A - B of a pixel's two 11-bit taps, the pixel one little-endian 32-bit word (A low, B high).
@@ -287,15 +303,22 @@ inline i16x8 turn_below(i16x8 w)
     return reinterpret_cast<i16x8>((u16x8{} + 0x8000) - reinterpret_cast<u16x8>(w));
 }
 
-// Eight float lanes as two registers, for values that come from eight 16-bit lanes.
-struct f32x8p {
-    f32x4 low, high;
+// Float lanes as two registers, for values that come from one register of 16-bit lanes.
+template <class V>
+struct register_pair {
+    V low, high;
 };
-inline f32x8p operator*(f32x8p a, f32x8p b) { return {a.low * b.low, a.high * b.high}; }
-inline f32x8p operator/(f32x8p a, f32x8p b) { return {a.low / b.low, a.high / b.high}; }
-inline f32x8p operator*(f32x8p a, float b) { return {a.low * b, a.high * b}; }
-inline f32x8p operator+(f32x8p a, float b) { return {a.low + b, a.high + b}; }
-inline f32x8p operator-(float a, f32x8p b) { return {a - b.low, a - b.high}; }
+template <class V>
+inline register_pair<V> operator*(register_pair<V> a, register_pair<V> b) { return {a.low * b.low, a.high * b.high}; }
+template <class V>
+inline register_pair<V> operator/(register_pair<V> a, register_pair<V> b) { return {a.low / b.low, a.high / b.high}; }
+template <class V>
+inline register_pair<V> operator*(register_pair<V> a, float b) { return {a.low * b, a.high * b}; }
+template <class V>
+inline register_pair<V> operator+(register_pair<V> a, float b) { return {a.low + b, a.high + b}; }
+template <class V>
+inline register_pair<V> operator-(float a, register_pair<V> b) { return {a - b.low, a - b.high}; }
+typedef register_pair<f32x4> f32x8p;
 
 inline f32x8p to_f32(u16x8 v)
 {
@@ -327,6 +350,94 @@ inline std::int32_t truncated(float v)
 {
     return static_cast<std::int32_t>(v);
 }
+
+#if ZUVO_LANES && defined(__AVX2__)
+// The same helpers on 256-bit registers: sixteen 16-bit lanes, eight floats, four doubles.
+typedef std::int16_t i16x16 __attribute__((vector_size(32)));
+typedef std::uint16_t u16x16 __attribute__((vector_size(32)));
+typedef std::int32_t i32x8 __attribute__((vector_size(32)));
+typedef float f32x8 __attribute__((vector_size(32)));
+typedef double f64x4 __attribute__((vector_size(32)));
+typedef std::int64_t i64x4 __attribute__((vector_size(32)));
+typedef register_pair<f32x8> f32x16p;
+
+inline i16x16 mask_of(i16x16 m)
+{
+    return m;
+}
+
+template <class T>
+inline T pick(i16x16 mask, T yes, T no)
+{
+    const T m = reinterpret_cast<T>(mask);
+    return (yes & m) | (no & ~m);
+}
+
+inline u16x16 magnitude_of(i16x16 v)
+{
+    const u16x16 sign = reinterpret_cast<u16x16>(v >> 15);
+    return (reinterpret_cast<u16x16>(v) ^ sign) - sign;
+}
+
+inline u16x16 nonzero(u16x16 v)
+{
+    return v - reinterpret_cast<u16x16>(v == 0);
+}
+
+inline i16x16 turn_below(i16x16 w)
+{
+    return reinterpret_cast<i16x16>((u16x16{} + 0x8000) - reinterpret_cast<u16x16>(w));
+}
+
+// The unpacks and the pack below work within each 128-bit half; used as a pair they keep the order.
+inline f32x16p to_f32(u16x16 v)
+{
+    const __m256i x = reinterpret_cast<__m256i>(v);
+    return {reinterpret_cast<f32x8>(_mm256_cvtepi32_ps(_mm256_unpacklo_epi16(x, _mm256_setzero_si256()))),
+            reinterpret_cast<f32x8>(_mm256_cvtepi32_ps(_mm256_unpackhi_epi16(x, _mm256_setzero_si256())))};
+}
+
+inline i16x16 truncated(f32x16p v)
+{
+    return reinterpret_cast<i16x16>(_mm256_packs_epi32(_mm256_cvttps_epi32(reinterpret_cast<__m256>(v.low)),
+                                                       _mm256_cvttps_epi32(reinterpret_cast<__m256>(v.high))));
+}
+
+typedef std::uint32_t u32x8 __attribute__((vector_size(32)));
+
+inline i32x8 pick(i32x8 mask, i32x8 yes, i32x8 no)
+{
+    return (yes & mask) | (no & ~mask);
+}
+
+inline i32x8 tap_difference(u32x8 w)
+{
+    const u32x8 taps = w & 0x07FF07FFu;
+    return reinterpret_cast<i32x8>(_mm256_madd_epi16(reinterpret_cast<__m256i>(taps), _mm256_set1_epi32(-65535)));
+}
+
+// The pack works within each 128-bit half; the permutation puts the halves back in order.
+inline void store_fitting_i16(std::int16_t *p, i32x8 low, i32x8 high)
+{
+    const __m256i packed = _mm256_packs_epi32(reinterpret_cast<__m256i>(low), reinterpret_cast<__m256i>(high));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), _mm256_permute4x64_epi64(packed, 0xD8));
+}
+
+inline f64x4 pick(i64x4 mask, f64x4 yes, f64x4 no)
+{
+    return reinterpret_cast<f64x4>((reinterpret_cast<i64x4>(yes) & mask) | (reinterpret_cast<i64x4>(no) & ~mask));
+}
+
+inline bool any(i64x4 mask)
+{
+    return _mm256_movemask_pd(reinterpret_cast<__m256d>(mask)) != 0;
+}
+
+inline f64x4 square_root(f64x4 v)
+{
+    return reinterpret_cast<f64x4>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(v)));
+}
+#endif
 
 // The polynomial arctangent in phase units, for one pair (S = int32, U = int32, F = float) or
 // eight (S = i16x8, U = u16x8, F = f32x8p): S holds the signed 16-bit inputs and the angle, U
@@ -368,6 +479,7 @@ inline S atan2_units(S y, S x)
     return pick(mask_of(y < 0), turn_below(w), w);
 }
 
+} // namespace ZUVO_LANE_TARGET
 } // namespace zuvo::depth
 
 #endif // ZUVO_DEPTH_LANES_H

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "lane_paths.h"
 #include "lanes.h"
 #include "phase_arith.h"
+#include "undistortion.h"
 
 namespace {
 
@@ -95,180 +97,6 @@ inline zuvo::depth::i32x4 round_gradient_lanes(zuvo::depth::f32x4 v)
 }
 #endif
 
-struct lens {
-    double fx, fy, cx, cy, k1, k2, k3, p1, p2;
-};
-
-constexpr int kMaxIterations = 100;
-constexpr double kShrink = 1.1;
-constexpr double kGrow = 1.1 * 1.1; // 1.2100000000000002, not 1.21
-constexpr double kTolerance = 1e-11;
-
-// D is one double or a lane of doubles; every lane runs the scalar operations in their order.
-template <class D>
-struct residual {
-    D ex, ey, error;
-};
-
-template <class D>
-inline D radial_factor(const lens &l, D r2)
-{
-    return ((l.k1 * r2 + 1.0) + l.k2 * (r2 * r2)) + l.k3 * (r2 * (r2 * r2));
-}
-
-// Brown-Conrady model at (x, y) against the target, in the fixed operation order.
-template <class D>
-inline residual<D> evaluate(const lens &l, D xd, D yd, D x, D y)
-{
-    const D r2 = x * x + y * y;
-    const D d = radial_factor(l, r2);
-    const double two_p1 = l.p1 + l.p1;
-    const double two_p2 = l.p2 + l.p2;
-    const D mx = (y * (two_p1 * x) + (x * (x + x) + r2) * l.p2) + x * d;
-    const D my = (y * (two_p2 * x) + (r2 + y * (y + y)) * l.p1) + y * d;
-    const D ex = xd - mx;
-    const D ey = yd - my;
-    return {ex, ey, zuvo::depth::square_root(ex * ex + ey * ey)};
-}
-
-// The normal equations of the model's Jacobian at (x, y) with the residual e.
-template <class D>
-struct normal_equations {
-    D a11, a22, a12, bx, by;
-};
-
-template <class D>
-inline normal_equations<D> normal_equations_at(const lens &l, D x, D y, const residual<D> &e)
-{
-    const D r2 = x * x + y * y;
-    const D d = radial_factor(l, r2);
-    const D dd = ((2.0 * l.k2) * r2 + l.k1) + (3.0 * l.k3) * (r2 * r2);
-    const D jxx = ((d + x * (x + x) * dd) + 2.0 * (y * l.p1)) + 6.0 * (x * l.p2);
-    const D jyy = ((d + y * (y + y) * dd) + 6.0 * (y * l.p1)) + 2.0 * (x * l.p2);
-    const D jxy = 2.0 * (((x * y) * dd + x * l.p1) + y * l.p2);
-    return {jxx * jxx + jxy * jxy, jyy * jyy + jxy * jxy, jxy * (jxx + jyy), e.ex * jxx + e.ey * jxy,
-            e.ex * jxy + e.ey * jyy};
-}
-
-// The damped step with factor mu, solved by Cramer's rule, added to (x, y).
-template <class D>
-inline void damped_step(const normal_equations<D> &a, D mu, D x, D y, D &cx, D &cy)
-{
-    const D m11 = mu * a.a11;
-    const D m22 = mu * a.a22;
-    const D det = m11 * m22 - a.a12 * a.a12;
-    cx = x + (a.bx * m22 - a.a12 * a.by) / det;
-    cy = y + (a.by * m11 - a.a12 * a.bx) / det;
-}
-
-struct point {
-    double x, y;
-};
-
-// Damped Gauss-Newton (Levenberg-Marquardt) from the distorted point itself: the rule, one pixel.
-point undistort(const lens &l, double xd, double yd)
-{
-    point p{xd, yd};
-    residual<double> e = evaluate(l, xd, yd, p.x, p.y);
-    double lambda = 1.0;
-    for (int iteration = 1; iteration <= kMaxIterations; ++iteration) {
-        const normal_equations<double> a = normal_equations_at(l, p.x, p.y, e);
-        const double error = e.error;
-        double new_error = error;
-        point candidate;
-        damped_step(a, lambda / kShrink + 1.0, p.x, p.y, candidate.x, candidate.y);
-        residual<double> r = evaluate(l, xd, yd, candidate.x, candidate.y);
-        if (r.error < error) {
-            p = candidate;
-            e = r;
-            new_error = r.error;
-            lambda = lambda / kShrink;
-        } else {
-            damped_step(a, lambda + 1.0, p.x, p.y, candidate.x, candidate.y);
-            r = evaluate(l, xd, yd, candidate.x, candidate.y);
-            if (r.error < error) {
-                p = candidate;
-                e = r;
-                new_error = r.error;
-            } else {
-                lambda = lambda * kGrow;
-            }
-        }
-        if (error - new_error <= error * kTolerance)
-            break;
-    }
-    return p;
-}
-
-#if ZUVO_LANES
-using zuvo::depth::f64x2;
-using zuvo::depth::i64x2;
-using zuvo::depth::pick;
-
-// Pixels solved side by side: kPairs vectors of two, so that one solve's latency hides another's.
-constexpr int kPairs = 2;
-constexpr std::uint64_t kSideBySide = 2 * kPairs;
-
-template <class T>
-inline T pick3(i64x2 first, T a, i64x2 second, T b, T otherwise)
-{
-    return pick(first, a, pick(second, b, otherwise));
-}
-
-// The rule of undistort() in every lane; a lane that has finished keeps its point while the
-// others go on.
-void undistort_side_by_side(const lens &l, const f64x2 (&xd)[kPairs], const f64x2 yd, f64x2 (&x)[kPairs],
-                            f64x2 (&y)[kPairs])
-{
-    residual<f64x2> e[kPairs];
-    f64x2 lambda[kPairs];
-    i64x2 active[kPairs];
-    for (int k = 0; k < kPairs; ++k) {
-        x[k] = xd[k];
-        y[k] = yd;
-        e[k] = evaluate(l, xd[k], yd, x[k], y[k]);
-        lambda[k] = f64x2{} + 1.0;
-        active[k] = i64x2{} - 1;
-    }
-    for (int iteration = 1; iteration <= kMaxIterations; ++iteration) {
-        bool going = false;
-        for (int k = 0; k < kPairs; ++k)
-            going = going || zuvo::depth::any(active[k]);
-        if (!going)
-            break;
-        for (int k = 0; k < kPairs; ++k) {
-            if (!zuvo::depth::any(active[k]))
-                continue;
-            const normal_equations<f64x2> a = normal_equations_at(l, x[k], y[k], e[k]);
-            const f64x2 error = e[k].error;
-            f64x2 fx, fy;
-            damped_step(a, lambda[k] / kShrink + 1.0, x[k], y[k], fx, fy);
-            const residual<f64x2> r1 = evaluate(l, xd[k], yd, fx, fy);
-            const i64x2 first = active[k] & (r1.error < error);
-            const i64x2 retry = active[k] & ~first;
-            f64x2 sx = x[k], sy = y[k];
-            residual<f64x2> r2 = e[k];
-            i64x2 second{};
-            // The second trial only where a lane needs it; elsewhere its values are not used.
-            if (zuvo::depth::any(retry)) {
-                damped_step(a, lambda[k] + 1.0, x[k], y[k], sx, sy);
-                r2 = evaluate(l, xd[k], yd, sx, sy);
-                second = retry & (r2.error < error);
-            }
-            const i64x2 rejected = retry & ~second;
-            const f64x2 new_error = pick3(first, r1.error, second, r2.error, error);
-            x[k] = pick3(first, fx, second, sx, x[k]);
-            y[k] = pick3(first, fy, second, sy, y[k]);
-            e[k].ex = pick3(first, r1.ex, second, r2.ex, e[k].ex);
-            e[k].ey = pick3(first, r1.ey, second, r2.ey, e[k].ey);
-            e[k].error = new_error;
-            lambda[k] = pick(first, lambda[k] / kShrink, pick(rejected, lambda[k] * kGrow, lambda[k]));
-            active[k] &= ~(error - new_error <= error * kTolerance);
-        }
-    }
-}
-#endif
-
 } // namespace
 
 void gradient_distortion_correction_map(const float *c, std::int16_t *map, std::uint64_t width,
@@ -316,40 +144,34 @@ void gradient_distortion_correction_map(const float *c, std::int16_t *map, std::
     }
 }
 
+void zuvo::depth::undistortion_on(lane_path path, float *undistorted, const std::array<float, 11> &intrinsics,
+                                  std::uint64_t width, std::uint64_t height)
+{
+#if defined(ZUVO_AVX2_UNIT)
+    if (path == lane_path::avx2) {
+        undistortion_avx2(undistorted, intrinsics.data(), width, height);
+        return;
+    }
+#endif
+    undistort_image(undistorted, intrinsics.data(), width, height,
+                    [path](const lens &l, double yd, std::uint64_t w, float *out) -> std::uint64_t {
+#if ZUVO_LANES
+                        if (path != lane_path::scalar)
+                            return undistort_row_lanes<f64x2, kSideBySide>(l, yd, 0, w, out);
+#endif
+                        (void)path;
+                        (void)l;
+                        (void)yd;
+                        (void)w;
+                        (void)out;
+                        return 0;
+                    });
+}
+
 void radial_to_cartesian_projection_estimate(float *undistorted, const std::array<float, 11> &intrinsics,
                                              std::uint64_t width, std::uint64_t height)
 {
-    if (width == 0 || height == 0)
-        return;
-    const lens l{intrinsics[2], intrinsics[3], intrinsics[4], intrinsics[5], intrinsics[6],
-                 intrinsics[7], intrinsics[8], intrinsics[9], intrinsics[10]};
-    for (std::uint64_t r = 0; r < height; ++r) {
-        const double yd = (static_cast<double>(r) - l.cy) / l.fy;
-        float *out = undistorted + 2 * r * width;
-        std::uint64_t q = 0;
-#if ZUVO_LANES
-        for (; q + kSideBySide <= width; q += kSideBySide) {
-            f64x2 xd[kPairs];
-            for (int k = 0; k < kPairs; ++k)
-                for (int lane = 0; lane < 2; ++lane)
-                    xd[k][lane] = (static_cast<double>(q + 2 * k + lane) - l.cx) / l.fx;
-            f64x2 x[kPairs], y[kPairs];
-            undistort_side_by_side(l, xd, f64x2{} + yd, x, y);
-            for (int k = 0; k < kPairs; ++k) {
-                for (int lane = 0; lane < 2; ++lane) {
-                    out[2 * (q + 2 * k + lane)] = static_cast<float>(x[k][lane]);
-                    out[2 * (q + 2 * k + lane) + 1] = static_cast<float>(y[k][lane]);
-                }
-            }
-        }
-#endif
-        for (; q < width; ++q) {
-            const double xd = (static_cast<double>(q) - l.cx) / l.fx;
-            const point p = undistort(l, xd, yd);
-            out[2 * q] = static_cast<float>(p.x);
-            out[2 * q + 1] = static_cast<float>(p.y);
-        }
-    }
+    zuvo::depth::undistortion_on(zuvo::depth::best_lane_path(), undistorted, intrinsics, width, height);
 }
 
 void radial_to_cartesian_vector_field_float(const float *undistorted, float *ray_factors, float range,

@@ -10,7 +10,9 @@
 #include <random>
 #include <vector>
 
+#include "depth/lane_paths.h"
 #include "depth/phase_arith.h"
+#include "lane_path_cases.h"
 #include "zuvo_depth.h"
 
 namespace {
@@ -280,10 +282,11 @@ struct RawFrames {
         bytes[frame][4 * pixel + 2 * word] = static_cast<std::uint8_t>(value & 0xFF);
         bytes[frame][4 * pixel + 2 * word + 1] = static_cast<std::uint8_t>(value >> 8);
     }
-    void run(std::int16_t *i, std::int16_t *q, std::size_t n) const
+    template <class Kernel = decltype(&raw_to_iq)>
+    void run(std::int16_t *i, std::int16_t *q, std::size_t n, Kernel kernel = raw_to_iq) const
     {
         const std::uint8_t *const frames[4] = {bytes[0].data(), bytes[1].data(), bytes[2].data(), bytes[3].data()};
-        raw_to_iq(frames, i, q, n);
+        kernel(frames, i, q, n);
     }
 };
 
@@ -513,7 +516,7 @@ TEST(PhaseToPlanarVertices, CodesAndProducts)
 // ---- Lane paths against plain scalar copies of the rules ----
 
 // Counts around the lane widths, and a large odd one, so that every tail length shows up.
-constexpr std::size_t kLaneCounts[] = {0, 1, 7, 8, 9, 15, 16, 17, 65537};
+constexpr std::size_t kLaneCounts[] = {0, 1, 7, 8, 9, 15, 16, 17, 31, 33, 65537};
 
 // Every 16-bit value once, from -32768 up.
 std::vector<std::int16_t> every_value()
@@ -561,15 +564,17 @@ void phase_rule(std::int16_t i, std::int16_t q, std::int16_t threshold, std::int
     }
 }
 
+// kernel has the exported kernel's signature: that kernel itself, or one code path of it.
+template <class Kernel>
 void expect_phase_rule(const std::vector<std::int16_t> &i_in, const std::vector<std::int16_t> &q_in,
-                       std::int16_t threshold, const char *what)
+                       std::int16_t threshold, const char *what, Kernel kernel)
 {
     for (std::size_t n : kLaneCounts) {
         for (std::size_t shift : {0u, 1u}) {
             const std::size_t count = std::min(n, i_in.size() - shift);
             std::vector<std::int16_t> phase(count + 1, 0x5555), confidence(count + 1, 0x5555);
-            i_and_q_to_phase_and_confidence(i_in.data() + shift, q_in.data() + shift, phase.data() + shift,
-                                            confidence.data() + shift, threshold, count);
+            kernel(i_in.data() + shift, q_in.data() + shift, phase.data() + shift, confidence.data() + shift,
+                   threshold, count);
             if (shift != 0) {
                 EXPECT_EQ(phase[0], 0x5555) << "written before the start";
             }
@@ -592,11 +597,12 @@ TEST(IAndQToPhaseAndConfidence, EveryValueOfIAndOfQGivesTheScalarRule)
     const std::vector<std::int16_t> all = every_value();
     const std::vector<std::int16_t> partners = every_value_scrambled(40503u);
     for (std::int16_t threshold : {std::int16_t(0), std::int16_t(20), std::int16_t(-5), std::int16_t(32767)}) {
-        expect_phase_rule(all, partners, threshold, "every I");
-        expect_phase_rule(partners, all, threshold, "every Q");
+        expect_phase_rule(all, partners, threshold, "every I", i_and_q_to_phase_and_confidence);
+        expect_phase_rule(partners, all, threshold, "every Q", i_and_q_to_phase_and_confidence);
     }
     const std::vector<std::int16_t> specials = {32765, 32767, -32768, 0, 1, -1, 4094, -4094, 32766};
-    expect_phase_rule(mixed_frame(100001, 3, specials), mixed_frame(100001, 4, specials), 20, "mixed frame");
+    expect_phase_rule(mixed_frame(100001, 3, specials), mixed_frame(100001, 4, specials), 20, "mixed frame",
+                      i_and_q_to_phase_and_confidence);
 }
 
 TEST(IAndQToPhaseAndConfidence, InPlaceOverTheInputsGivesTheScalarRule)
@@ -613,6 +619,70 @@ TEST(IAndQToPhaseAndConfidence, InPlaceOverTheInputsGivesTheScalarRule)
     }
 }
 
+// Each code path forced in turn; the exported kernel above runs the one chosen at run time.
+class PhasePaths : public zuvo::test::LanePathTest {};
+
+TEST_P(PhasePaths, EveryValueOfIAndOfQGivesTheScalarRule)
+{
+    const zuvo::depth::lane_path path = GetParam();
+    const auto phase_on_path = [path](const std::int16_t *i_in, const std::int16_t *q_in, std::int16_t *phase,
+                                      std::int16_t *confidence, std::int16_t threshold, std::uint64_t n) {
+        zuvo::depth::phase_and_confidence_on(path, i_in, q_in, phase, confidence, threshold, n);
+    };
+    const std::vector<std::int16_t> all = every_value();
+    const std::vector<std::int16_t> partners = every_value_scrambled(40503u);
+    for (std::int16_t threshold : {std::int16_t(0), std::int16_t(20), std::int16_t(-5), std::int16_t(32767)}) {
+        expect_phase_rule(all, partners, threshold, "every I", phase_on_path);
+        expect_phase_rule(partners, all, threshold, "every Q", phase_on_path);
+    }
+    const std::vector<std::int16_t> specials = {32765, 32767, -32768, 0, 1, -1, 4094, -4094, 32766};
+    expect_phase_rule(mixed_frame(100001, 3, specials), mixed_frame(100001, 4, specials), 20, "mixed frame",
+                      phase_on_path);
+}
+
+TEST_P(PhasePaths, InPlaceAndOverlappingOutputsGiveTheScalarRule)
+{
+    const std::vector<std::int16_t> i_in = mixed_frame(1001, 8, {32765, 32767, 0});
+    const std::vector<std::int16_t> q_in = mixed_frame(1001, 9, {32765, 32767, 0});
+    std::vector<std::int16_t> i_out = i_in, q_out = q_in;
+    zuvo::depth::phase_and_confidence_on(GetParam(), i_out.data(), q_out.data(), i_out.data(), q_out.data(), 10,
+                                         i_in.size());
+    for (std::size_t k = 0; k < i_in.size(); ++k) {
+        std::int16_t p, c;
+        phase_rule(i_in[k], q_in[k], 10, p, c);
+        ASSERT_EQ(i_out[k], p) << k;
+        ASSERT_EQ(q_out[k], c) << k;
+    }
+    // Phase written one element behind I: each pixel must read its I before an earlier phase lands.
+    std::vector<std::int16_t> shifted(i_in.size() + 1);
+    std::copy(i_in.begin(), i_in.end(), shifted.begin() + 1);
+    std::vector<std::int16_t> confidence(i_in.size());
+    zuvo::depth::phase_and_confidence_on(GetParam(), shifted.data() + 1, q_in.data(), shifted.data(),
+                                         confidence.data(), 10, i_in.size());
+    for (std::size_t k = 0; k < i_in.size(); ++k) {
+        std::int16_t p, c;
+        phase_rule(i_in[k], q_in[k], 10, p, c);
+        ASSERT_EQ(shifted[k], p) << "shifted, " << k;
+        ASSERT_EQ(confidence[k], c) << "shifted, " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LanePaths, PhasePaths, zuvo::test::every_lane_path(), zuvo::test::lane_path_name);
+
+TEST(LanePaths, TheWidestAvailablePathIsChosen)
+{
+    using zuvo::depth::lane_path;
+    const lane_path best = zuvo::depth::best_lane_path();
+    EXPECT_TRUE(zuvo::depth::lane_path_available(best));
+    EXPECT_TRUE(zuvo::depth::lane_path_available(lane_path::scalar));
+    for (lane_path wider : {lane_path::baseline, lane_path::avx2}) {
+        if (zuvo::depth::lane_path_available(wider)) {
+            EXPECT_GE(static_cast<int>(best), static_cast<int>(wider));
+        }
+    }
+    EXPECT_EQ(zuvo::depth::best_lane_path(), best);
+}
+
 // raw_to_iq's rule for one pixel's eight words.
 std::pair<std::int16_t, std::int16_t> raw_rule(const std::uint16_t (&a)[4], const std::uint16_t (&b)[4])
 {
@@ -624,7 +694,9 @@ std::pair<std::int16_t, std::int16_t> raw_rule(const std::uint16_t (&a)[4], cons
             static_cast<std::int16_t>((tap(a[1]) - tap(b[1])) - (tap(a[3]) - tap(b[3])))};
 }
 
-TEST(RawToIq, EveryWordValueInEveryPositionGivesTheScalarRule)
+// kernel has raw_to_iq's signature: raw_to_iq itself, or one code path of it.
+template <class Kernel>
+void expect_every_word_value_gives_the_scalar_rule(Kernel kernel)
 {
     std::mt19937 random(21);
     // Position 0..7: word A or B of frame 0..3 runs through all 65,536 values; the others are
@@ -647,7 +719,7 @@ TEST(RawToIq, EveryWordValueInEveryPositionGivesTheScalarRule)
         for (std::size_t count : kLaneCounts) {
             const std::size_t m = std::min(count, n);
             std::vector<std::int16_t> i(m + 1, 0x5555), q(m + 1, 0x5555);
-            frames.run(i.data(), q.data(), m);
+            frames.run(i.data(), q.data(), m, kernel);
             for (std::size_t p = 0; p < m; ++p) {
                 const std::uint16_t a[4] = {words[p][0], words[p][2], words[p][4], words[p][6]};
                 const std::uint16_t b[4] = {words[p][1], words[p][3], words[p][5], words[p][7]};
@@ -661,12 +733,32 @@ TEST(RawToIq, EveryWordValueInEveryPositionGivesTheScalarRule)
     }
 }
 
+TEST(RawToIq, EveryWordValueInEveryPositionGivesTheScalarRule)
+{
+    expect_every_word_value_gives_the_scalar_rule(raw_to_iq);
+}
+
+class RawToIqPaths : public zuvo::test::LanePathTest {};
+
+TEST_P(RawToIqPaths, EveryWordValueInEveryPositionGivesTheScalarRule)
+{
+    const zuvo::depth::lane_path path = GetParam();
+    expect_every_word_value_gives_the_scalar_rule(
+        [path](const std::uint8_t *const frames[4], std::int16_t *i, std::int16_t *q, std::uint64_t n) {
+            zuvo::depth::raw_to_iq_on(path, frames, i, q, n);
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(LanePaths, RawToIqPaths, zuvo::test::every_lane_path(), zuvo::test::lane_path_name);
+
 std::int16_t gradient_rule(std::int16_t v, std::int16_t m)
 {
     return v < -32761 ? v : static_cast<std::int16_t>((v + m) & 0x7FFF);
 }
 
-TEST(GradientDistortionCorrection, EveryValueGivesTheScalarRuleOnEveryPath)
+// kernel has gradient_distortion_correction's signature: that kernel, or one code path of it.
+template <class Kernel>
+void expect_every_value_gives_the_gradient_rule(Kernel kernel)
 {
     const std::vector<std::int16_t> all = every_value();
     const std::vector<std::int16_t> maps[] = {every_value_scrambled(7919u),
@@ -676,14 +768,14 @@ TEST(GradientDistortionCorrection, EveryValueGivesTheScalarRuleOnEveryPath)
             for (std::size_t shift : {0u, 1u}) {
                 const std::size_t count = std::min(n, all.size() - shift);
                 std::vector<std::int16_t> out(count + 1, 0x5555);
-                gradient_distortion_correction(all.data() + shift, map.data() + shift, out.data(), count);
+                kernel(all.data() + shift, map.data() + shift, out.data(), count);
                 for (std::size_t k = 0; k < count; ++k)
                     ASSERT_EQ(out[k], gradient_rule(all[shift + k], map[shift + k]))
                         << "v " << all[shift + k] << " map " << map[shift + k] << " n " << count;
                 EXPECT_EQ(out[count], 0x5555) << "written past n";
 
                 std::vector<std::int16_t> same(all.begin() + shift, all.begin() + shift + count);
-                gradient_distortion_correction(same.data(), map.data() + shift, same.data(), count);
+                kernel(same.data(), map.data() + shift, same.data(), count);
                 for (std::size_t k = 0; k < count; ++k)
                     ASSERT_EQ(same[k], gradient_rule(all[shift + k], map[shift + k])) << "in place, n " << count;
             }
@@ -692,10 +784,29 @@ TEST(GradientDistortionCorrection, EveryValueGivesTheScalarRuleOnEveryPath)
     // Output one element behind the input: each element sees its predecessor's result, as one
     // element at a time does.
     std::vector<std::int16_t> chain(20, 100), map(20, 7);
-    gradient_distortion_correction(chain.data() + 1, map.data(), chain.data(), 19);
+    kernel(chain.data() + 1, map.data(), chain.data(), 19);
     for (std::size_t k = 0; k < 19; ++k)
         EXPECT_EQ(chain[k], 107) << k;
 }
+
+TEST(GradientDistortionCorrection, EveryValueGivesTheScalarRuleOnEveryPath)
+{
+    expect_every_value_gives_the_gradient_rule(gradient_distortion_correction);
+}
+
+class GradientCorrectionPaths : public zuvo::test::LanePathTest {};
+
+TEST_P(GradientCorrectionPaths, EveryValueGivesTheScalarRule)
+{
+    const zuvo::depth::lane_path path = GetParam();
+    expect_every_value_gives_the_gradient_rule(
+        [path](const std::int16_t *input, const std::int16_t *map, std::int16_t *output, std::uint64_t n) {
+            zuvo::depth::gradient_correction_on(path, input, map, output, n);
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(LanePaths, GradientCorrectionPaths, zuvo::test::every_lane_path(),
+                         zuvo::test::lane_path_name);
 
 TEST(PhaseToPlanarVertices, EveryValueGivesTheScalarRuleOnEveryPath)
 {

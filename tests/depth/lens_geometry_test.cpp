@@ -10,6 +10,8 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 
+#include "depth/lane_paths.h"
+#include "lane_path_cases.h"
 #include "zuvo_depth.h"
 
 namespace {
@@ -458,19 +460,21 @@ TEST(Undistortion, EqualsTheDoublePrecisionSolveBitForBit)
 }
 
 // Pixels solved side by side finish at different iterations; each must still end where its own
-// solve does, at every row length (tails included) and on the full frame.
-TEST(Undistortion, EveryGridEqualsThePixelByPixelSolve)
+// solve does, at every row length (tails included) and on the full frame. run(lens, width,
+// height) gives the undistorted grid.
+template <class Run>
+void expect_every_grid_equals_the_pixel_by_pixel_solve(Run run)
 {
     const std::array<float, 11> lenses[] = {
         intrinsics(522.37f, 521.84f, 318.62f, 242.15f, -0.1764f, 0.0912f, -0.0215f, 0.00113f, -0.00071f),
         intrinsics(217.0f, 231.0f, 302.0f, 229.0f, -0.62f, 0.41f, -0.17f, 0.031f, -0.027f),
     };
-    const std::pair<std::uint64_t, std::uint64_t> sizes[] = {{640, 480}, {64, 48}, {1, 3}, {2, 3}, {3, 2},
-                                                             {5, 2},     {7, 2},   {9, 1}, {641, 1}};
+    const std::pair<std::uint64_t, std::uint64_t> sizes[] = {{640, 480}, {64, 48}, {1, 3}, {2, 3}, {3, 2},  {5, 2},
+                                                             {7, 2},     {9, 1},   {15, 2}, {17, 1}, {27, 2}, {641, 1}};
     for (const auto &k : lenses) {
         SolvePaths paths;
         for (auto [width, height] : sizes) {
-            const auto out = undistort(k, width, height);
+            const auto out = run(k, width, height);
             for (std::uint64_t r = 0; r < height; ++r) {
                 for (std::uint64_t q = 0; q < width; ++q) {
                     const std::size_t p = r * width + q;
@@ -482,10 +486,32 @@ TEST(Undistortion, EveryGridEqualsThePixelByPixelSolve)
                         << width << "x" << height << " fx " << k[2] << " row " << r << " column " << q;
                 }
             }
+            ASSERT_EQ(out[2 * width * height], 1234.5f) << width << "x" << height << ": written past the grid";
         }
         EXPECT_GT(paths.rejected, 0) << "fx " << k[2];
     }
 }
+
+TEST(Undistortion, EveryGridEqualsThePixelByPixelSolve)
+{
+    expect_every_grid_equals_the_pixel_by_pixel_solve(undistort);
+}
+
+// Each code path forced in turn; the exported call above runs the one chosen at run time.
+class UndistortionPaths : public zuvo::test::LanePathTest {};
+
+TEST_P(UndistortionPaths, EveryGridEqualsThePixelByPixelSolve)
+{
+    const zuvo::depth::lane_path path = GetParam();
+    expect_every_grid_equals_the_pixel_by_pixel_solve(
+        [path](const std::array<float, 11> &k, std::uint64_t width, std::uint64_t height) {
+            std::vector<float> out(2 * width * height + 2, 1234.5f);
+            zuvo::depth::undistortion_on(path, out.data(), k, width, height);
+            return out;
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(LanePaths, UndistortionPaths, zuvo::test::every_lane_path(), zuvo::test::lane_path_name);
 
 TEST(Undistortion, ZeroFocalLengthGivesNoFinitePoint)
 {
