@@ -141,35 +141,53 @@ FpnStatistics ZuvoCalculateFpnParams(const uint16_t *frame)
     uint16_t largest = 0;
     int i = 0;
 #if ZUVO_LANES
-    using zuvo::depth::u16x8;
-    u16x8 low = u16x8{} + 0xFFFF;
-    u16x8 high{};
-    // Lane counters and sums are flushed once per row, before a 16-bit count or a 32-bit sum can wrap.
-    for (; i < kFpnValues; i += kFpnWidth) {
-        u16x8 over600{};
-        u16x8 over255{};
-        zuvo::depth::u32x4 sums{};
-        zuvo::depth::u64x2 squares{};
-        for (int k = i; k < i + kFpnWidth; k += 8) {
-            const u16x8 v = zuvo::depth::load<u16x8>(frame + k);
-            over600 -= reinterpret_cast<u16x8>(v > 600);
-            over255 -= reinterpret_cast<u16x8>(v > 255);
-            low = zuvo::depth::min_u16x8(v, low);
-            high = zuvo::depth::max_u16x8(v, high);
-            zuvo::depth::add_values_and_squares(v, sums, squares);
+    using zuvo::depth::i16x8;
+    // Values less 32768 (the top bit flipped) fit signed 16-bit lanes, where SSE2 has extremes,
+    // compares and multiply-adds; the integer sums are shifted back exactly at the end.
+    constexpr int kShift = 32768;
+    constexpr int kBlock = 16 * kFpnWidth; // lane counters and sums stay far from wrapping
+    static_assert(kFpnValues % kBlock == 0, "whole blocks");
+    int64_t shiftedSum = 0;
+    uint64_t shiftedSquaresHigh = 0;
+    uint64_t shiftedSquaresLow = 0;
+    i16x8 low = i16x8{} + 0x7FFF;
+    i16x8 high = i16x8{} + static_cast<int16_t>(-kShift);
+    for (; i < kFpnValues; i += kBlock) {
+        i16x8 over600{};
+        i16x8 over255{};
+        zuvo::depth::i32x4 sums{};
+        zuvo::depth::u32x4 squaresHigh{};
+        zuvo::depth::u32x4 squaresLow{};
+        for (int k = i; k < i + kBlock; k += 8) {
+            const i16x8 s = zuvo::depth::load<i16x8>(frame + k) ^ static_cast<int16_t>(-kShift);
+            over600 += s > static_cast<int16_t>(600 - kShift);
+            over255 += s > static_cast<int16_t>(255 - kShift);
+            low = zuvo::depth::min_i16x8(s, low);
+            high = zuvo::depth::max_i16x8(s, high);
+            zuvo::depth::add_values_and_squares(s, sums, squaresHigh, squaresLow);
         }
+        // Each compare adds -1 to its lane.
         for (int k = 0; k < 8; ++k) {
-            countErro += over600[k];
-            count255 += over255[k];
+            countErro -= over600[k];
+            count255 -= over255[k];
         }
-        for (int k = 0; k < 4; ++k)
-            sum += sums[k];
-        sumOfSquares += squares[0] + squares[1];
+        for (int k = 0; k < 4; ++k) {
+            shiftedSum += sums[k];
+            shiftedSquaresHigh += squaresHigh[k];
+            shiftedSquaresLow += squaresLow[k];
+        }
     }
     for (int k = 0; k < 8; ++k) {
-        smallest = low[k] < smallest ? low[k] : smallest;
-        largest = high[k] > largest ? high[k] : largest;
+        const uint16_t lowest = static_cast<uint16_t>(low[k] + kShift);
+        const uint16_t highest = static_cast<uint16_t>(high[k] + kShift);
+        smallest = lowest < smallest ? lowest : smallest;
+        largest = highest > largest ? highest : largest;
     }
+    // v = s + c: the sum of v is that of s plus n c, the sum of v^2 that of s^2 plus 2 c s plus n c^2.
+    const int64_t count = i;
+    sum = static_cast<uint64_t>(shiftedSum + count * kShift);
+    sumOfSquares = (shiftedSquaresHigh << 16) + shiftedSquaresLow +
+                   static_cast<uint64_t>(2 * kShift * shiftedSum + count * kShift * kShift);
 #endif
     for (; i < kFpnValues; ++i) {
         const uint32_t v = frame[i];

@@ -177,30 +177,42 @@ inline f64x2 square_root(f64x2 v)
 #endif
 }
 
-// Eight 16-bit values added into four 32-bit lanes and their squares into two 64-bit lanes.
-inline void add_values_and_squares(u16x8 v, u32x4 &sums, u64x2 &squares)
+// Signed 16-bit extremes, which SSE2 has as single instructions where the unsigned ones are not.
+inline i16x8 min_i16x8(i16x8 a, i16x8 b)
 {
 #if defined(__SSE2__)
-    const __m128i x = reinterpret_cast<__m128i>(v);
-    const __m128i low = _mm_unpacklo_epi16(x, _mm_setzero_si128());
-    const __m128i high = _mm_unpackhi_epi16(x, _mm_setzero_si128());
-    sums += reinterpret_cast<u32x4>(_mm_add_epi32(low, high));
-    const __m128i lowOdd = _mm_srli_epi64(low, 32);
-    const __m128i highOdd = _mm_srli_epi64(high, 32);
-    const __m128i even = _mm_add_epi64(_mm_mul_epu32(low, low), _mm_mul_epu32(high, high));
-    const __m128i odd = _mm_add_epi64(_mm_mul_epu32(lowOdd, lowOdd), _mm_mul_epu32(highOdd, highOdd));
-    squares += reinterpret_cast<u64x2>(_mm_add_epi64(even, odd));
+    return reinterpret_cast<i16x8>(_mm_min_epi16(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
 #else
-    const uint16x8_t x = reinterpret_cast<uint16x8_t>(v);
-    sums += reinterpret_cast<u32x4>(vaddl_u16(vget_low_u16(x), vget_high_u16(x)));
-    const uint32x4_t low = vmovl_u16(vget_low_u16(x));
-    const uint32x4_t high = vmovl_u16(vget_high_u16(x));
-    uint64x2_t sq = vmull_u32(vget_low_u32(low), vget_low_u32(low));
-    sq = vmlal_u32(sq, vget_high_u32(low), vget_high_u32(low));
-    sq = vmlal_u32(sq, vget_low_u32(high), vget_low_u32(high));
-    sq = vmlal_u32(sq, vget_high_u32(high), vget_high_u32(high));
-    squares += reinterpret_cast<u64x2>(sq);
+    return reinterpret_cast<i16x8>(vminq_s16(reinterpret_cast<int16x8_t>(a), reinterpret_cast<int16x8_t>(b)));
 #endif
+}
+
+inline i16x8 max_i16x8(i16x8 a, i16x8 b)
+{
+#if defined(__SSE2__)
+    return reinterpret_cast<i16x8>(_mm_max_epi16(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
+#else
+    return reinterpret_cast<i16x8>(vmaxq_s16(reinterpret_cast<int16x8_t>(a), reinterpret_cast<int16x8_t>(b)));
+#endif
+}
+
+// Eight signed 16-bit values added into four 32-bit lanes, and their squares added in pairs,
+// each pair at most 2^31 and so exact as unsigned, split into high and low 16 bits so that
+// 32-bit lanes can gather thousands of them.
+inline void add_values_and_squares(i16x8 s, i32x4 &sums, u32x4 &squaresHigh, u32x4 &squaresLow)
+{
+#if defined(__SSE2__)
+    const __m128i x = reinterpret_cast<__m128i>(s);
+    sums += reinterpret_cast<i32x4>(_mm_madd_epi16(x, _mm_set1_epi16(1)));
+    const u32x4 pairs = reinterpret_cast<u32x4>(_mm_madd_epi16(x, x));
+#else
+    const int16x8_t x = reinterpret_cast<int16x8_t>(s);
+    sums = reinterpret_cast<i32x4>(vpadalq_s16(reinterpret_cast<int32x4_t>(sums), x));
+    const u32x4 pairs = reinterpret_cast<u32x4>(
+        vreinterpretq_u32_s32(vmlal_high_s16(vmull_s16(vget_low_s16(x), vget_low_s16(x)), x, x)));
+#endif
+    squaresHigh += pairs >> 16;
+    squaresLow += pairs & 0xFFFFu;
 }
 
 // Sum of sixteen bytes as unsigned values.
