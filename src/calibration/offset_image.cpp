@@ -87,19 +87,45 @@ uint16_t largestFpnValue(const uint16_t *values, size_t count)
     return largest;
 }
 
-void reduceFpnValues(const uint16_t *values, unsigned char *reduced, size_t count)
+struct FpnReduction {
+    uint16_t largest = 0;
+    uint64_t byteSum = 0;
+};
+
+// One pass for what three would give: the largest value, the reduced bytes and their sum.
+FpnReduction reduceFpnValues(const uint16_t *values, unsigned char *reduced, size_t count)
 {
+    FpnReduction result;
     size_t i = 0;
 #if ZUVO_LANES
     using zuvo::depth::u16x8;
-    for (const size_t whole = count / 8 * 8; i < whole; i += 8) {
-        const u16x8 v = zuvo::depth::load<u16x8>(values + i);
-        const u16x8 large = reinterpret_cast<u16x8>(v > 255);
-        zuvo::depth::store_fitting_u8x8(reduced + i, (v - 255) & 0xFF & large);
+    u16x8 top{};
+    // 256 bytes of at most 255 each keep a 16-bit lane sum at most 65,280.
+    constexpr size_t kFlush = 256 * 8;
+    const size_t whole = count / 8 * 8;
+    while (i < whole) {
+        const size_t end = whole - i > kFlush ? i + kFlush : whole;
+        u16x8 sums{};
+        for (; i < end; i += 8) {
+            const u16x8 v = zuvo::depth::load<u16x8>(values + i);
+            top = zuvo::depth::max_u16x8(v, top);
+            const u16x8 large = reinterpret_cast<u16x8>(v > 255);
+            const u16x8 bytes = (v - 255) & 0xFF & large;
+            zuvo::depth::store_fitting_u8x8(reduced + i, bytes);
+            sums += bytes;
+        }
+        for (int k = 0; k < 8; ++k)
+            result.byteSum += sums[k];
     }
+    for (int k = 0; k < 8; ++k)
+        result.largest = top[k] > result.largest ? top[k] : result.largest;
 #endif
-    for (; i < count; ++i)
+    for (; i < count; ++i) {
+        result.largest = values[i] > result.largest ? values[i] : result.largest;
         reduced[i] = reduceFpnValue(values[i]);
+        result.byteSum += reduced[i];
+    }
+    return result;
 }
 
 void putFloats(unsigned char *image, size_t at, const float *values, size_t count)
@@ -111,16 +137,19 @@ void putFloats(unsigned char *image, size_t at, const float *values, size_t coun
 // Writes the OEM buffer into the caller's CEC buffer; returns false when there is none.
 bool packOemBuffer(const Zuvo_Calib_OutputParams &record, Zuvo_Calib_Output &out)
 {
-    const uint16_t largest = largestFpnValue(record.usFpnData, kFpnValueCount);
-    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: %d\n", kPackName, 170, largest);
+    unsigned char *oem = out.pCecBuffer;
+    FpnReduction reduction;
+    if (oem != nullptr)
+        reduction = reduceFpnValues(record.usFpnData, oem, kFpnValueCount);
+    else
+        reduction.largest = largestFpnValue(record.usFpnData, kFpnValueCount);
+    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: %d\n", kPackName, 170, reduction.largest);
 
-    if (out.pCecBuffer == nullptr) {
+    if (oem == nullptr) {
         LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams:pstOutput->pCecBuffer is NULL\n", kPackName,
                  174);
         return false;
     }
-    unsigned char *oem = out.pCecBuffer;
-    reduceFpnValues(record.usFpnData, oem, kFpnValueCount);
 
     // The debug copy differs from the buffer: small values show as 1 there, not 0. It is built
     // only when it can be written.
@@ -131,7 +160,7 @@ bool packOemBuffer(const Zuvo_Calib_OutputParams &record, Zuvo_Calib_Output &out
             for (size_t i = 0; i < kFpnValueCount; ++i)
                 compressed[i] = record.usFpnData[i] <= 255 ? 1 : oem[i];
     }
-    const uint64_t fpnSum = zuvo::OtpByteSum(oem, kFpnValueCount);
+    const uint64_t fpnSum = reduction.byteSum;
     oem[kFpnChecksumAt] = zuvo::OtpChecksumOfSum(fpnSum);
     LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams FPN_checksum: %d %d\n", kPackName, 220,
              static_cast<int>(fpnSum), oem[kFpnChecksumAt]);
