@@ -99,26 +99,29 @@ FpnReduction reduceFpnValues(const uint16_t *values, unsigned char *reduced, siz
     size_t i = 0;
 #if ZUVO_LANES
     using zuvo::depth::u16x8;
-    u16x8 top{};
+    // Two running maxima, so that the loop does not wait on one chain.
+    u16x8 top[2] = {};
     // 256 bytes of at most 255 each keep a 16-bit lane sum at most 65,280.
     constexpr size_t kFlush = 256 * 8;
-    const size_t whole = count / 8 * 8;
+    const size_t whole = count / 16 * 16;
     while (i < whole) {
         const size_t end = whole - i > kFlush ? i + kFlush : whole;
         u16x8 sums{};
-        for (; i < end; i += 8) {
-            const u16x8 v = zuvo::depth::load<u16x8>(values + i);
-            top = zuvo::depth::max_u16x8(v, top);
-            const u16x8 large = reinterpret_cast<u16x8>(v > 255);
-            const u16x8 bytes = (v - 255) & 0xFF & large;
-            zuvo::depth::store_fitting_u8x8(reduced + i, bytes);
-            sums += bytes;
-        }
+        for (; i < end; i += 16)
+            for (int k = 0; k < 2; ++k) {
+                const u16x8 v = zuvo::depth::load<u16x8>(values + i + 8 * k);
+                top[k] = zuvo::depth::max_u16x8(v, top[k]);
+                // Above 255, v - 255 is 1 to 65,280 and its low byte the rule's; 0 at or below.
+                const u16x8 bytes = zuvo::depth::subtract_saturated_u16x8(v, u16x8{} + 255) & 0xFF;
+                zuvo::depth::store_fitting_u8x8(reduced + i + 8 * k, bytes);
+                sums += bytes;
+            }
         for (int k = 0; k < 8; ++k)
             result.byteSum += sums[k];
     }
+    top[0] = zuvo::depth::max_u16x8(top[0], top[1]);
     for (int k = 0; k < 8; ++k)
-        result.largest = top[k] > result.largest ? top[k] : result.largest;
+        result.largest = top[0][k] > result.largest ? top[0][k] : result.largest;
 #endif
     for (; i < count; ++i) {
         result.largest = values[i] > result.largest ? values[i] : result.largest;

@@ -177,6 +177,16 @@ inline f64x2 square_root(f64x2 v)
 #endif
 }
 
+// a - b, or 0 where b is larger.
+inline u16x8 subtract_saturated_u16x8(u16x8 a, u16x8 b)
+{
+#if defined(__SSE2__)
+    return reinterpret_cast<u16x8>(_mm_subs_epu16(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
+#else
+    return reinterpret_cast<u16x8>(vqsubq_u16(reinterpret_cast<uint16x8_t>(a), reinterpret_cast<uint16x8_t>(b)));
+#endif
+}
+
 // Signed 16-bit extremes, which SSE2 has as single instructions where the unsigned ones are not.
 inline i16x8 min_i16x8(i16x8 a, i16x8 b)
 {
