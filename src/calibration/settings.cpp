@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <string>
+#include <unordered_map>
 
 // Every message of this unit reaches the log as an error, whatever priority a call names.
 #define ZUVO_LOG_FIXED_PRIORITY 6
@@ -34,8 +36,39 @@ namespace {
 
 // The keys in reading order. A missing key gives cv::read's default, not the constructor's,
 // and a "Settings" entry that is no map makes the first lookup raise.
-void storeKeys(Settings &s, const cv::FileNode &node)
+// The map's entries by name, gathered in one pass: a lookup by name scans the whole map each
+// time. The first of repeated names wins, as with a lookup; a node that is no map is looked up
+// as before, so that it raises where it did.
+class Entries {
+public:
+    explicit Entries(const cv::FileNode &node) : node_(node), gathered_(node.isMap())
+    {
+        if (!gathered_)
+            return;
+        byName_.reserve(node.size());
+        for (cv::FileNodeIterator it = node.begin(), end = node.end(); it != end; ++it) {
+            const cv::FileNode entry = *it;
+            byName_.emplace(entry.name(), entry);
+        }
+    }
+
+    cv::FileNode operator[](const char *name) const
+    {
+        if (!gathered_)
+            return node_[name];
+        const auto found = byName_.find(name);
+        return found == byName_.end() ? cv::FileNode() : found->second;
+    }
+
+private:
+    const cv::FileNode &node_;
+    const bool gathered_;
+    std::unordered_map<std::string, cv::FileNode> byName_;
+};
+
+void storeKeys(Settings &s, const cv::FileNode &map)
 {
+    const Entries node(map);
     const std::string none;
     cv::read(node["Circle_Board_Info"], s.m_strCircleBoardInfo, none);
     cv::read(node["FrontAngleThreshold"], s.m_fFrontAngleThreshold, 0.0f);

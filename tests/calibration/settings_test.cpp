@@ -650,6 +650,26 @@ TEST(GetSetting, MissingOptionalKeysGetTheReadDefaultsNotTheConstructors)
     expectSameSettings(settings, expected);
 }
 
+// A name given twice counts with its first value, the one a lookup by name finds; the second
+// stands at the end of the map, past every other entry.
+TEST(GetSetting, RepeatedKeyKeepsItsFirstValue)
+{
+    std::string yaml = sampleSettingsYaml();
+    const std::string line = "  Binary_Method: 4\n";
+    const size_t at = yaml.find(line);
+    ASSERT_NE(at, std::string::npos);
+    yaml.insert(at, "  Debug_Level: 7\n");
+    yaml += "  Binary_Method: 9\n";
+
+    Settings settings;
+    const ReadResult r = readText(settings, yaml);
+    EXPECT_EQ(r.result, 1);
+    EXPECT_TRUE(r.records.empty());
+    Settings expected = expectedSample();
+    expected.m_iDebugLevel = 7;
+    expectSameSettings(settings, expected);
+}
+
 TEST(GetSetting, SecondReadOfTheSameFileDoublesTheRoiAndFails)
 {
     TempDir dir;
