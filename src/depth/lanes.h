@@ -142,17 +142,6 @@ inline u16x8 max_u16x8(u16x8 a, u16x8 b)
 #endif
 }
 
-inline u16x8 min_u16x8(u16x8 a, u16x8 b)
-{
-#if defined(__SSE2__)
-    // a - (a - b saturated at 0).
-    const __m128i va = reinterpret_cast<__m128i>(a);
-    return reinterpret_cast<u16x8>(_mm_sub_epi16(va, _mm_subs_epu16(va, reinterpret_cast<__m128i>(b))));
-#else
-    return reinterpret_cast<u16x8>(vminq_u16(reinterpret_cast<uint16x8_t>(a), reinterpret_cast<uint16x8_t>(b)));
-#endif
-}
-
 typedef std::uint64_t u64x2 __attribute__((vector_size(16)));
 typedef double f64x2 __attribute__((vector_size(16)));
 typedef std::int64_t i64x2 __attribute__((vector_size(16)));
