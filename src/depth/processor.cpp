@@ -193,7 +193,7 @@ bool single_frequency_processor::configure(const configuration_data &configurati
 
 bool zuvo::depth::process_frame(single_frequency_processor &p, const configuration_data &configuration,
                                 const calibration_data &calibration, const std::uint8_t *phase_image,
-                                const meta::noxa_meta_data &metadata, core_error_details_t *error, rules::lanes width)
+                                const meta::noxa_meta_data &metadata, core_error_details_t *error, lane_path path)
 {
     const std::int64_t signed_n = static_cast<std::int64_t>(configuration.width) * configuration.height;
     if (!p.outputs || !p.work) {
@@ -218,7 +218,7 @@ bool zuvo::depth::process_frame(single_frequency_processor &p, const configurati
 
     if (overlapping)
         std::memcpy(input.get(), phase_image, n * sizeof(float));
-    rules::convert_input(overlapping ? static_cast<const void *>(input.get()) : phase_image, p.phase_plane, n, width);
+    rules::convert_input(overlapping ? static_cast<const void *>(input.get()) : phase_image, p.phase_plane, n, path);
     dump("1_kzt_itof_phase_240_180_read_input.bin", p.phase_plane, 2 * n);
     input.reset();
 
@@ -231,7 +231,7 @@ bool zuvo::depth::process_frame(single_frequency_processor &p, const configurati
     std::int32_t offset = 0;
     if (model.size() >= 2 && n > 0) {
         offset = rules::temperature_offset(model[0], model[1], metadata.temperature);
-        rules::add_offset_in_place(p.phase_plane, zuvo::depth::low16(offset), n, width);
+        rules::add_offset_in_place(p.phase_plane, zuvo::depth::low16(offset), n, path);
     }
     std::fill(temperature_map.get(), temperature_map.get() + n, zuvo::depth::low16(offset));
     dump("3_kzt_itof_temperature_error_map_240_180.bin", temperature_map.get(), 2 * n);
@@ -240,7 +240,7 @@ bool zuvo::depth::process_frame(single_frequency_processor &p, const configurati
     // The gradient, radial and vertex stages share one pass; their dumps follow it in order.
     const std::int16_t *map = !calibration.gradient_coefficients.empty() && n > 0 ? p.gradient_map.data() : nullptr;
     rules::gradient_radial_vertices(p.phase_plane, map, p.radial_plane, configuration.unambiguous_range,
-                                    p.ray_factors.data(), p.vertices.data(), p.vertices_mm.data(), n, width);
+                                    p.ray_factors.data(), p.vertices.data(), p.vertices_mm.data(), n, path);
     dump("5_kzt_itof_p_after_cyclic_temperature_gradient_240_180.bin", p.phase_plane, 2 * n);
     dump("6_kzt_itof_radial_240_180.bin", p.radial_plane, 2 * n);
     dump("7_kzt_itof_z_240_180.bin", p.vertices_mm.data() + 2 * n, 2 * n);
@@ -255,7 +255,7 @@ bool single_frequency_processor::process(const configuration_data &configuration
                                          core_error_details_t *error)
 {
     return zuvo::depth::process_frame(*this, configuration, calibration, phase_image, metadata, error,
-                                      rules::lanes::widest);
+                                      zuvo::depth::best_lane_path());
 }
 
 bool single_frequency_processor::compute_iq(const configuration_data & /*configuration*/, const std::uint8_t *raw,

@@ -12,7 +12,7 @@ namespace zuvo::depth {
 
 bool process_frame(single_frequency_processor &p, const configuration_data &configuration,
                    const calibration_data &calibration, const std::uint8_t *phase_image,
-                   const meta::noxa_meta_data &metadata, core_error_details_t *error, processor_rules::lanes width);
+                   const meta::noxa_meta_data &metadata, core_error_details_t *error, lane_path path);
 
 } // namespace zuvo::depth
 

@@ -136,11 +136,6 @@ inline vertex_lanes vertex_lanes_of(v4si v, const float *rx, const float *ry, co
 #define ZUVO_PROCESSOR_AVX2 1
 #define ZUVO_AVX2 __attribute__((target("avx2")))
 
-bool has_avx2()
-{
-    return __builtin_cpu_supports("avx2");
-}
-
 ZUVO_AVX2 inline __m256 splat8(float f)
 {
     return _mm256_set1_ps(f);
@@ -228,26 +223,17 @@ ZUVO_AVX2 std::uint64_t project_avx2(std::int16_t *phase, const std::int16_t *ma
 
 } // namespace
 
-bool wider_lanes_available()
+void convert_input(const void *input, std::int16_t *phase, std::uint64_t n, lane_path path)
 {
-#ifdef ZUVO_PROCESSOR_AVX2
-    return has_avx2();
-#else
-    return false;
-#endif
-}
-
-void convert_input(const void *input, std::int16_t *phase, std::uint64_t n, lanes width)
-{
-    (void)width; // unused where the target has no lanes
+    (void)path; // unused where the target has no lanes
     const auto *bytes = static_cast<const unsigned char *>(input);
     std::uint64_t i = 0;
 #ifdef ZUVO_PROCESSOR_AVX2
-    if (width == lanes::widest && has_avx2())
+    if (path == lane_path::avx2)
         i = convert_input_avx2(bytes, phase, n);
 #endif
 #ifdef ZUVO_PROCESSOR_LANES
-    for (; width != lanes::scalar && i + 8 <= n; i += 8)
+    for (; path != lane_path::scalar && i + 8 <= n; i += 8)
         store(phase + i,
               pack_low16(input_lanes(load<v4sf>(bytes + 4 * i)), input_lanes(load<v4sf>(bytes + 4 * i + 16))));
 #endif
@@ -274,13 +260,13 @@ void cyclic_in_place(std::int16_t *phase, const std::int16_t *table, std::uint64
         phase[i] = centred[phase[i]];
 }
 
-void add_offset_in_place(std::int16_t *phase, std::int16_t offset, std::uint64_t n, lanes width)
+void add_offset_in_place(std::int16_t *phase, std::int16_t offset, std::uint64_t n, lane_path path)
 {
-    (void)width; // unused where the target has no lanes
+    (void)path; // unused where the target has no lanes
     std::uint64_t i = 0;
 #ifdef ZUVO_PROCESSOR_LANES
     const std::uint16_t add = static_cast<std::uint16_t>(offset);
-    for (; width != lanes::scalar && i + 8 <= n; i += 8) {
+    for (; path != lane_path::scalar && i + 8 <= n; i += 8) {
         const v8hu v = load<v8hu>(phase + i);
         const v8hu negative = -(v >> 15);
         store(phase + i, (v & negative) | (((v + add) & 0x7FFF) & ~negative));
@@ -294,9 +280,9 @@ namespace {
 
 template <bool kWithMap>
 void project(std::int16_t *phase, const std::int16_t *map, std::int16_t *radial, float range, const float *ray_factors,
-             float *vertices, std::int16_t *vertices_mm, std::uint64_t n, lanes width)
+             float *vertices, std::int16_t *vertices_mm, std::uint64_t n, lane_path path)
 {
-    (void)width; // unused where the target has no lanes
+    (void)path; // unused where the target has no lanes
     const float scale = radial_scale(range);
     const float *rx = ray_factors;
     const float *ry = ray_factors + n;
@@ -309,11 +295,11 @@ void project(std::int16_t *phase, const std::int16_t *map, std::int16_t *radial,
     std::int16_t *z_mm = vertices_mm + 2 * n;
     std::uint64_t i = 0;
 #ifdef ZUVO_PROCESSOR_AVX2
-    if (width == lanes::widest && has_avx2())
+    if (path == lane_path::avx2)
         i = project_avx2<kWithMap>(phase, map, radial, scale, rx, ry, rz, x, y, z, x_mm, y_mm, z_mm, n);
 #endif
 #ifdef ZUVO_PROCESSOR_LANES
-    for (; width != lanes::scalar && i + 8 <= n; i += 8) {
+    for (; path != lane_path::scalar && i + 8 <= n; i += 8) {
         v8hi v = load<v8hi>(phase + i);
         if (kWithMap) {
             const v8hi keep = v < kLowestGradient;
@@ -358,12 +344,12 @@ void project(std::int16_t *phase, const std::int16_t *map, std::int16_t *radial,
 
 void gradient_radial_vertices(std::int16_t *phase, const std::int16_t *map, std::int16_t *radial, float range,
                               const float *ray_factors, float *vertices, std::int16_t *vertices_mm, std::uint64_t n,
-                              lanes width)
+                              lane_path path)
 {
     if (map != nullptr)
-        project<true>(phase, map, radial, range, ray_factors, vertices, vertices_mm, n, width);
+        project<true>(phase, map, radial, range, ray_factors, vertices, vertices_mm, n, path);
     else
-        project<false>(phase, nullptr, radial, range, ray_factors, vertices, vertices_mm, n, width);
+        project<false>(phase, nullptr, radial, range, ray_factors, vertices, vertices_mm, n, path);
 }
 
 } // namespace zuvo::depth::processor_rules

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "depth/lane_paths.h"
 #include "depth/phase_arith.h"
 
 namespace zuvo::depth::processor_rules {
@@ -80,24 +81,20 @@ inline vertex_mm vertex_in_millimetres(std::int16_t v, float rx, float ry, float
 
 // ---- Whole-plane passes (n pixels; in place where one array is both) ----
 
-// The widest lanes the processor offers, the target's baseline, or none at all (so that tests
-// reach every path the processor can take).
-enum class lanes { widest, baseline, scalar };
-
-// Whether lanes::widest goes beyond the baseline on this processor.
-bool wider_lanes_available();
-
+// Each pass runs on a lane path of the kernels' (the widest available unless a test picks one);
+// the path must be available.
 // input: n floats at any alignment.
-void convert_input(const void *input, std::int16_t *phase, std::uint64_t n, lanes width = lanes::widest);
+void convert_input(const void *input, std::int16_t *phase, std::uint64_t n, lane_path path = best_lane_path());
 // phase[i] = table[phase[i] + 32768], the table of 65536 entries.
 void cyclic_in_place(std::int16_t *phase, const std::int16_t *table, std::uint64_t n);
-void add_offset_in_place(std::int16_t *phase, std::int16_t offset, std::uint64_t n, lanes width = lanes::widest);
+void add_offset_in_place(std::int16_t *phase, std::int16_t offset, std::uint64_t n,
+                         lane_path path = best_lane_path());
 // One pass over the phase plane for the last three stages, which no dump separates: the gradient
 // correction in place (skipped when map is null), the radial distance into radial, and the
 // vertices (3n floats, millimetres) and vertices_mm (3n) from the ray factors (3n).
 void gradient_radial_vertices(std::int16_t *phase, const std::int16_t *map, std::int16_t *radial, float range,
                               const float *ray_factors, float *vertices, std::int16_t *vertices_mm, std::uint64_t n,
-                              lanes width = lanes::widest);
+                              lane_path path = best_lane_path());
 
 } // namespace zuvo::depth::processor_rules
 

@@ -21,6 +21,7 @@
 namespace {
 
 namespace rules = zuvo::depth::processor_rules;
+using zuvo::depth::lane_path;
 using zuvo::test::TempDir;
 using zuvo::test::WorkingDirectory;
 
@@ -760,7 +761,15 @@ std::vector<std::int16_t> every_value(std::uint64_t extra)
 }
 
 const std::uint64_t kLengths[] = {0, 1, 7, 8, 9, 15, 17, 65541};
-const rules::lanes kWidths[] = {rules::lanes::widest, rules::lanes::baseline, rules::lanes::scalar};
+// Every lane path that this build and processor can run, widest first.
+std::vector<lane_path> available_paths()
+{
+    std::vector<lane_path> paths;
+    for (lane_path path : {lane_path::avx2, lane_path::baseline, lane_path::scalar})
+        if (zuvo::depth::lane_path_available(path))
+            paths.push_back(path);
+    return paths;
+}
 
 TEST(ProcessorPasses, InputConversionMatchesTheRule)
 {
@@ -772,7 +781,7 @@ TEST(ProcessorPasses, InputConversionMatchesTheRule)
         inputs.push_back(f);
     for (float f : conversion_edges())
         inputs.push_back(f);
-    for (rules::lanes width : kWidths)
+    for (lane_path width : available_paths())
         for (std::uint64_t n : kLengths) {
             const std::uint64_t len = std::min<std::uint64_t>(n == 65541 ? inputs.size() : n, inputs.size());
             std::vector<std::int16_t> out(len + 1, 77);
@@ -805,7 +814,7 @@ TEST(ProcessorPasses, TableAndOffsetMatchTheKernels)
         for (std::uint64_t n : kLengths) {
             std::vector<std::int16_t> kernel(n);
             add_phase_offset(values.data(), kernel.data(), offset, n);
-            for (rules::lanes width : kWidths) {
+            for (lane_path width : available_paths()) {
                 std::vector<std::int16_t> shifted(values.begin(), values.begin() + n);
                 rules::add_offset_in_place(shifted.data(), offset, n, width);
                 ASSERT_EQ(shifted, kernel) << "offset " << offset << " n " << n << " lanes " << static_cast<int>(width);
@@ -829,7 +838,7 @@ TEST(ProcessorPasses, GradientRadialAndVerticesMatchTheKernels)
     const float ranges[] = {7.5f, -3.0f, 1e30f, std::nanf("")};
     for (const bool with_map : {true, false})
         for (float range : ranges)
-            for (rules::lanes width : kWidths)
+            for (lane_path width : available_paths())
                 for (std::uint64_t n : kLengths) {
                     SCOPED_TRACE(::testing::Message() << "map " << with_map << " range " << range << " n " << n
                                                       << " lanes " << static_cast<int>(width));
@@ -950,7 +959,7 @@ std::vector<float> mixed_frame(std::size_t n, std::uint32_t seed)
 
 TEST_F(ProcessorFrame, EveryLanePathEqualsTheReferenceBitForBit)
 {
-    SCOPED_TRACE(rules::wider_lanes_available() ? "wider lanes present" : "baseline lanes only");
+    SCOPED_TRACE(zuvo::depth::lane_path_available(lane_path::avx2) ? "wider lanes present" : "baseline lanes only");
     const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {7, 1},  {3, 5},  {17, 1}, {8, 3},
                                                            {9, 9}, {33, 5}, {16, 4}, {0, 3}};
     struct Calibration {
@@ -971,14 +980,14 @@ TEST_F(ProcessorFrame, EveryLanePathEqualsTheReferenceBitForBit)
         {"negative range", full, -3.0f, {40.0f, std::nanf("")}},
         {"range not a number", full, std::nanf(""), {55.0f, 25.0f}},
     };
-    const rules::lanes paths[] = {rules::lanes::widest, rules::lanes::baseline, rules::lanes::scalar};
+    const std::vector<lane_path> paths = available_paths();
     for (const Calibration &c : calibrations)
         for (const auto &[width, height] : sizes) {
             const configuration_data g = geometry(width, height, c.range);
             const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
             single_frequency_processor p;
             ASSERT_TRUE(p.configure(g, c.data, kLens, nullptr));
-            for (rules::lanes path : paths) {
+            for (lane_path path : paths) {
                 SCOPED_TRACE(::testing::Message()
                              << c.name << ", " << width << " x " << height << ", lanes " << static_cast<int>(path));
                 // Each path starts from the radial plane that configure left: all zero.
@@ -993,7 +1002,7 @@ TEST_F(ProcessorFrame, EveryLanePathEqualsTheReferenceBitForBit)
                     reference_frame(p, g, c.data, inputs, c.temperatures[frame], expected);
                     core_error_details_t error{-9, nullptr};
                     const meta::noxa_meta_data meta = at_temperature(c.temperatures[frame]);
-                    if (path == rules::lanes::widest)
+                    if (path == zuvo::depth::best_lane_path())
                         ASSERT_TRUE(p.process(g, c.data, image.data(), meta, &error));
                     else
                         ASSERT_TRUE(zuvo::depth::process_frame(p, g, c.data, image.data(), meta, &error, path));
