@@ -23,8 +23,9 @@ set(entries 0)
 foreach(line IN LISTS lines)
   if(line MATCHES "^([^ ]+) [TWVBDRu] ")
     set(name "${CMAKE_MATCH_1}")
-    # zuvo::depth::avx2::... (the unit's inline namespace) or zuvo::depth::..._avx2(...).
-    if(name MATCHES "^_ZN4zuvo5depth4avx2" OR name MATCHES "^_ZN4zuvo5depth[0-9]+[a-z_0-9]+_avx2E")
+    # zuvo::depth::avx2::... or zuvo::simd::avx2::... (the units' inline namespaces), or
+    # zuvo::depth::..._avx2(...).
+    if(name MATCHES "^_ZN4zuvo(5depth|4simd)4avx2" OR name MATCHES "^_ZN4zuvo5depth[0-9]+[a-z_0-9]+_avx2E")
       if(name MATCHES "_avx2E")
         math(EXPR entries "${entries} + 1")
       endif()

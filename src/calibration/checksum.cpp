@@ -1,7 +1,7 @@
 // The checksum rule of the packed buffers.
 #include "checksum.h"
 
-#include "depth/lanes.h"
+#include "simd/lanes.h"
 
 namespace zuvo {
 
@@ -16,7 +16,7 @@ uint64_t OtpByteSum(const unsigned char *data, size_t length)
     size_t i = 0;
 #if ZUVO_LANES
     for (; i + 16 <= length; i += 16)
-        sum += zuvo::depth::byte_sum_16(data + i);
+        sum += zuvo::simd::byte_sum_16(data + i);
 #endif
     for (; i < length; ++i)
         sum += data[i];

@@ -8,7 +8,7 @@
 #include "bytes.h"
 #include "checksum.h"
 #include "debug_dir.h"
-#include "depth/lanes.h"
+#include "simd/lanes.h"
 #include "log.h"
 #include "offset_layout.h"
 #include "package_input.h"
@@ -72,13 +72,13 @@ uint16_t largestFpnValue(const uint16_t *values, size_t count)
     uint16_t largest = 0;
     size_t i = 0;
 #if ZUVO_LANES
-    using zuvo::depth::u16x8;
+    using zuvo::simd::u16x8;
     // Four running maxima, so that the loop does not wait on one chain.
     u16x8 top[4] = {};
     for (const size_t whole = count / 32 * 32; i < whole; i += 32)
         for (int k = 0; k < 4; ++k)
-            top[k] = zuvo::depth::max_u16x8(zuvo::depth::load<u16x8>(values + i + 8 * k), top[k]);
-    top[0] = zuvo::depth::max_u16x8(zuvo::depth::max_u16x8(top[0], top[1]), zuvo::depth::max_u16x8(top[2], top[3]));
+            top[k] = zuvo::simd::max_u16x8(zuvo::simd::load<u16x8>(values + i + 8 * k), top[k]);
+    top[0] = zuvo::simd::max_u16x8(zuvo::simd::max_u16x8(top[0], top[1]), zuvo::simd::max_u16x8(top[2], top[3]));
     for (int k = 0; k < 8; ++k)
         largest = top[0][k] > largest ? top[0][k] : largest;
 #endif
@@ -98,7 +98,7 @@ FpnReduction reduceFpnValues(const uint16_t *values, unsigned char *reduced, siz
     FpnReduction result;
     size_t i = 0;
 #if ZUVO_LANES
-    using zuvo::depth::u16x8;
+    using zuvo::simd::u16x8;
     // Two running maxima, so that the loop does not wait on one chain.
     u16x8 top[2] = {};
     // 256 bytes of at most 255 each keep a 16-bit lane sum at most 65,280.
@@ -109,17 +109,17 @@ FpnReduction reduceFpnValues(const uint16_t *values, unsigned char *reduced, siz
         u16x8 sums{};
         for (; i < end; i += 16)
             for (int k = 0; k < 2; ++k) {
-                const u16x8 v = zuvo::depth::load<u16x8>(values + i + 8 * k);
-                top[k] = zuvo::depth::max_u16x8(v, top[k]);
+                const u16x8 v = zuvo::simd::load<u16x8>(values + i + 8 * k);
+                top[k] = zuvo::simd::max_u16x8(v, top[k]);
                 // Above 255, v - 255 is 1 to 65,280 and its low byte the rule's; 0 at or below.
-                const u16x8 bytes = zuvo::depth::subtract_saturated_u16x8(v, u16x8{} + 255) & 0xFF;
-                zuvo::depth::store_fitting_u8x8(reduced + i + 8 * k, bytes);
+                const u16x8 bytes = zuvo::simd::subtract_saturated_u16x8(v, u16x8{} + 255) & 0xFF;
+                zuvo::simd::store_fitting_u8x8(reduced + i + 8 * k, bytes);
                 sums += bytes;
             }
         for (int k = 0; k < 8; ++k)
             result.byteSum += sums[k];
     }
-    top[0] = zuvo::depth::max_u16x8(top[0], top[1]);
+    top[0] = zuvo::simd::max_u16x8(top[0], top[1]);
     for (int k = 0; k < 8; ++k)
         result.largest = top[0][k] > result.largest ? top[0][k] : result.largest;
 #endif

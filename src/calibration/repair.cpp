@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "bytes.h"
-#include "depth/lanes.h"
+#include "simd/lanes.h"
 #include "log.h"
 #include "offset_layout.h"
 #include "zuvo_calib.h"
@@ -141,7 +141,7 @@ FpnStatistics ZuvoCalculateFpnParams(const uint16_t *frame)
     uint16_t largest = 0;
     int i = 0;
 #if ZUVO_LANES
-    using zuvo::depth::i16x8;
+    using zuvo::simd::i16x8;
     // Values less 32768 (the top bit flipped) fit signed 16-bit lanes, where SSE2 has extremes,
     // compares and multiply-adds; the integer sums are shifted back exactly at the end.
     constexpr int kShift = 32768;
@@ -155,16 +155,16 @@ FpnStatistics ZuvoCalculateFpnParams(const uint16_t *frame)
     for (; i < kFpnValues; i += kBlock) {
         i16x8 over600{};
         i16x8 over255{};
-        zuvo::depth::i32x4 sums{};
-        zuvo::depth::u32x4 squaresHigh{};
-        zuvo::depth::u32x4 squaresLow{};
+        zuvo::simd::i32x4 sums{};
+        zuvo::simd::u32x4 squaresHigh{};
+        zuvo::simd::u32x4 squaresLow{};
         for (int k = i; k < i + kBlock; k += 8) {
-            const i16x8 s = zuvo::depth::load<i16x8>(frame + k) ^ static_cast<int16_t>(-kShift);
+            const i16x8 s = zuvo::simd::load<i16x8>(frame + k) ^ static_cast<int16_t>(-kShift);
             over600 += s > static_cast<int16_t>(600 - kShift);
             over255 += s > static_cast<int16_t>(255 - kShift);
-            low = zuvo::depth::min_i16x8(s, low);
-            high = zuvo::depth::max_i16x8(s, high);
-            zuvo::depth::add_values_and_squares(s, sums, squaresHigh, squaresLow);
+            low = zuvo::simd::min_i16x8(s, low);
+            high = zuvo::simd::max_i16x8(s, high);
+            zuvo::simd::add_values_and_squares(s, sums, squaresHigh, squaresLow);
         }
         // Each compare adds -1 to its lane.
         for (int k = 0; k < 8; ++k) {

@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "lane_paths.h"
-#include "lanes.h"
+#include "simd/lanes.h"
+#include "arctangent.h"
 #include "phase_arith.h"
 #include "phase_rule.h"
 #include "raw_taps.h"
@@ -24,6 +25,7 @@ inline std::int16_t offset_one(std::int16_t v, std::int16_t offset)
 }
 
 using namespace zuvo::depth;
+using namespace zuvo::simd;
 
 } // namespace
 

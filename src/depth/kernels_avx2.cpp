@@ -2,7 +2,7 @@
 // Built with AVX2 and without FMA, so that no product is fused into a sum.
 #if defined(ZUVO_AVX2_UNIT)
 #include "lane_paths.h"
-#include "lanes.h"
+#include "simd/lanes.h"
 #include "phase_rule.h"
 #include "raw_taps.h"
 #include "undistortion.h"

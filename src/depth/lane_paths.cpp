@@ -1,7 +1,7 @@
 // Which of the per-pixel loops' code paths this build has and this processor runs.
 #include "lane_paths.h"
 
-#include "lanes.h"
+#include "simd/lanes.h"
 
 namespace zuvo::depth {
 

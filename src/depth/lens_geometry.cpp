@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "lane_paths.h"
-#include "lanes.h"
+#include "simd/lanes.h"
 #include "phase_arith.h"
 #include "undistortion.h"
 
@@ -85,9 +85,9 @@ inline F gradient_polynomial(const column_terms &t, std::uint64_t q, const row_t
 #if ZUVO_LANES
 // round_gradient_to_i16 before its last narrowing, lane by lane: the biased value truncated and
 // saturated to 32 bits, not-a-number as 0.
-inline zuvo::depth::i32x4 round_gradient_lanes(zuvo::depth::f32x4 v)
+inline zuvo::simd::i32x4 round_gradient_lanes(zuvo::simd::f32x4 v)
 {
-    using namespace zuvo::depth;
+    using namespace zuvo::simd;
     const f32x4 biased = pick(v > 0.0f, v + 0.5f, v - 0.5f);
     const i32x4 high = biased >= 2147483648.0f;
     const i32x4 low = biased < -2147483648.0f;
@@ -127,14 +127,14 @@ void gradient_distortion_correction_map(const float *c, std::int16_t *map, std::
             std::int16_t *out = map + r * width + first;
             std::uint64_t q = 0;
 #if ZUVO_LANES
-            for (; q + 2 * zuvo::depth::kLanes <= count; q += 2 * zuvo::depth::kLanes) {
-                zuvo::depth::i32x4 half[2];
+            for (; q + 2 * zuvo::simd::kLanes <= count; q += 2 * zuvo::simd::kLanes) {
+                zuvo::simd::i32x4 half[2];
                 for (int h = 0; h < 2; ++h)
                     half[h] = round_gradient_lanes(
-                        gradient_polynomial<zuvo::depth::f32x4>(columns, q + zuvo::depth::kLanes * h, row, c) *
+                        gradient_polynomial<zuvo::simd::f32x4>(columns, q + zuvo::simd::kLanes * h, row, c) *
                         zuvo::depth::kPhasePerRadian);
-                zuvo::depth::store_fitting_i16x8(out + q, zuvo::depth::sign_low16(half[0]),
-                                                 zuvo::depth::sign_low16(half[1]));
+                zuvo::simd::store_fitting_i16x8(out + q, zuvo::simd::sign_low16(half[0]),
+                                                 zuvo::simd::sign_low16(half[1]));
             }
 #endif
             for (; q < count; ++q)

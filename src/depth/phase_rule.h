@@ -4,11 +4,14 @@
 
 #include <cstdint>
 
-#include "lanes.h"
+#include "arctangent.h"
+#include "simd/lanes.h"
 #include "zuvo_depth.h"
 
 namespace zuvo::depth {
 inline namespace ZUVO_LANE_TARGET {
+
+using namespace zuvo::simd;
 
 inline bool overlaps(const void *a, const void *b, std::uint64_t bytes)
 {

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
-#include "lanes.h"
+#include "simd/lanes.h"
 #include "zuvo_depth.h"
 
 namespace zuvo::depth {
 inline namespace ZUVO_LANE_TARGET {
+
+using namespace zuvo::simd;
 
 constexpr unsigned kTapSaturated = 0x0800;
 constexpr unsigned kTapValue = 0x07FF;
@@ -49,6 +51,13 @@ inline void raw_to_iq_tail(const std::uint8_t *const frames[4], std::int16_t *i_
 }
 
 #if ZUVO_LANES
+// A - B of a pixel's two 11-bit taps, the pixel one little-endian 32-bit word (A low, B high).
+template <class U>
+inline auto tap_difference(U w)
+{
+    return low_minus_high(w & 0x07FF07FFu);
+}
+
 // Two registers U of pixels at a time from i on (a pixel's two words read as one little-endian
 // 32-bit value: A low, B high); returns the first pixel left over.
 template <class U>

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
-#include "lanes.h"
+#include "simd/lanes.h"
 
 namespace zuvo::depth {
 inline namespace ZUVO_LANE_TARGET {
+
+using namespace zuvo::simd;
 
 struct lens {
     double fx, fy, cx, cy, k1, k2, k3, p1, p2;

@@ -1,37 +1,15 @@
-// Fixed-width lanes for the per-pixel loops, and the one arctangent shared by scalars and lanes.
-#ifndef ZUVO_DEPTH_LANES_H
-#define ZUVO_DEPTH_LANES_H
+// The lane toolkit: operations on the vector types of vectors.h, each written so that every lane
+// gets exactly the scalar operation, and their scalar forms for rules written once for both.
+#ifndef ZUVO_SIMD_LANES_H
+#define ZUVO_SIMD_LANES_H
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__AVX2__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#elif defined(__ARM_NEON) && defined(__aarch64__)
-#include <arm_neon.h>
-#endif
+#include "simd/vectors.h"
 
-// GCC vector extensions on the baseline of both targets (SSE2 on x86-64, NEON on AArch64), with
-// a few of their intrinsics; anything else runs the scalars.
-#if defined(__GNUC__) && (defined(__SSE2__) || (defined(__ARM_NEON) && defined(__aarch64__))) && \
-    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(ZUVO_SCALAR_ONLY)
-#define ZUVO_LANES 1
-#else
-#define ZUVO_LANES 0
-#endif
-
-// A unit built for a wider target than the baseline keeps its inline helpers under their own
-// names, so that the linker never hands the baseline code one of the wider copies.
-#if defined(__AVX2__)
-#define ZUVO_LANE_TARGET avx2
-#else
-#define ZUVO_LANE_TARGET baseline
-#endif
-
-namespace zuvo::depth {
+namespace zuvo::simd {
 inline namespace ZUVO_LANE_TARGET {
 
 // Lane-wise choice, written once for plain values and for lane vectors.
@@ -57,13 +35,8 @@ inline std::int32_t mask_of(bool b)
 }
 
 #if ZUVO_LANES
-// One register of 32-bit lanes on both targets; wider types get split lane by lane on selects.
+// One register of 32-bit lanes on both targets.
 constexpr int kLanes = 4;
-typedef std::int32_t i32x4 __attribute__((vector_size(16)));
-typedef float f32x4 __attribute__((vector_size(16)));
-typedef std::uint32_t u32x4 __attribute__((vector_size(16)));
-typedef std::int16_t i16x8 __attribute__((vector_size(16)));
-typedef std::uint16_t u16x8 __attribute__((vector_size(16)));
 
 inline i32x4 pick(i32x4 mask, i32x4 yes, i32x4 no)
 {
@@ -118,16 +91,15 @@ inline void store_fitting_i16(std::int16_t *p, i32x4 low, i32x4 high)
     store_fitting_i16x8(p, low, high);
 }
 
-// A - B of a pixel's two 11-bit taps, the pixel one little-endian 32-bit word (A low, B high).
-inline i32x4 tap_difference(u32x4 w)
+// Each 32-bit lane's low half minus its high half, both below 0x8000.
+inline i32x4 low_minus_high(u32x4 w)
 {
-    const u32x4 taps = w & 0x07FF07FFu;
 #if defined(__SSE2__)
-    // Both taps fit signed 16 bits: one multiply-add forms A * 1 + B * -1 exactly (-65535 is the
-    // pair of 16-bit factors 1 low, -1 high).
-    return reinterpret_cast<i32x4>(_mm_madd_epi16(reinterpret_cast<__m128i>(taps), _mm_set1_epi32(-65535)));
+    // Both halves fit signed 16 bits: one multiply-add forms low * 1 + high * -1 exactly (-65535
+    // is the pair of 16-bit factors 1 low, -1 high).
+    return reinterpret_cast<i32x4>(_mm_madd_epi16(reinterpret_cast<__m128i>(w), _mm_set1_epi32(-65535)));
 #else
-    return reinterpret_cast<i32x4>(taps & 0x07FFu) - reinterpret_cast<i32x4>(taps >> 16);
+    return reinterpret_cast<i32x4>(w & 0xFFFFu) - reinterpret_cast<i32x4>(w >> 16);
 #endif
 }
 
@@ -142,9 +114,6 @@ inline u16x8 max_u16x8(u16x8 a, u16x8 b)
 #endif
 }
 
-typedef std::uint64_t u64x2 __attribute__((vector_size(16)));
-typedef double f64x2 __attribute__((vector_size(16)));
-typedef std::int64_t i64x2 __attribute__((vector_size(16)));
 
 inline f64x2 pick(i64x2 mask, f64x2 yes, f64x2 no)
 {
@@ -266,7 +235,7 @@ inline I magnitude(I v)
     return (v ^ sign) - sign;
 }
 
-// Scalar forms of the arctangent's steps; the 16-bit lanes below have their own.
+// Scalar forms of the 16-bit lanes' steps below.
 inline std::int32_t magnitude_of(std::int32_t v)
 {
     return magnitude(v);
@@ -276,12 +245,6 @@ inline std::int32_t magnitude_of(std::int32_t v)
 inline std::int32_t nonzero(std::int32_t v)
 {
     return v - mask_of(v == 0);
-}
-
-// -32768 - w kept to its low 16 bits, read as signed.
-inline std::int32_t turn_below(std::int32_t w)
-{
-    return sign_low16(-32768 - w);
 }
 
 #if ZUVO_LANES
@@ -309,16 +272,7 @@ inline u16x8 nonzero(u16x8 v)
     return v - reinterpret_cast<u16x8>(v == 0);
 }
 
-inline i16x8 turn_below(i16x8 w)
-{
-    return reinterpret_cast<i16x8>((u16x8{} + 0x8000) - reinterpret_cast<u16x8>(w));
-}
-
 // Float lanes as two registers, for values that come from one register of 16-bit lanes.
-template <class V>
-struct register_pair {
-    V low, high;
-};
 template <class V>
 inline register_pair<V> operator*(register_pair<V> a, register_pair<V> b) { return {a.low * b.low, a.high * b.high}; }
 template <class V>
@@ -329,7 +283,6 @@ template <class V>
 inline register_pair<V> operator+(register_pair<V> a, float b) { return {a.low + b, a.high + b}; }
 template <class V>
 inline register_pair<V> operator-(float a, register_pair<V> b) { return {a - b.low, a - b.high}; }
-typedef register_pair<f32x4> f32x8p;
 
 inline f32x8p to_f32(u16x8 v)
 {
@@ -364,13 +317,6 @@ inline std::int32_t truncated(float v)
 
 #if ZUVO_LANES && defined(__AVX2__)
 // The same helpers on 256-bit registers: sixteen 16-bit lanes, eight floats, four doubles.
-typedef std::int16_t i16x16 __attribute__((vector_size(32)));
-typedef std::uint16_t u16x16 __attribute__((vector_size(32)));
-typedef std::int32_t i32x8 __attribute__((vector_size(32)));
-typedef float f32x8 __attribute__((vector_size(32)));
-typedef double f64x4 __attribute__((vector_size(32)));
-typedef std::int64_t i64x4 __attribute__((vector_size(32)));
-typedef register_pair<f32x8> f32x16p;
 
 inline i16x16 mask_of(i16x16 m)
 {
@@ -395,11 +341,6 @@ inline u16x16 nonzero(u16x16 v)
     return v - reinterpret_cast<u16x16>(v == 0);
 }
 
-inline i16x16 turn_below(i16x16 w)
-{
-    return reinterpret_cast<i16x16>((u16x16{} + 0x8000) - reinterpret_cast<u16x16>(w));
-}
-
 // The unpacks and the pack below work within each 128-bit half; used as a pair they keep the order.
 inline f32x16p to_f32(u16x16 v)
 {
@@ -414,17 +355,15 @@ inline i16x16 truncated(f32x16p v)
                                                        _mm256_cvttps_epi32(reinterpret_cast<__m256>(v.high))));
 }
 
-typedef std::uint32_t u32x8 __attribute__((vector_size(32)));
 
 inline i32x8 pick(i32x8 mask, i32x8 yes, i32x8 no)
 {
     return (yes & mask) | (no & ~mask);
 }
 
-inline i32x8 tap_difference(u32x8 w)
+inline i32x8 low_minus_high(u32x8 w)
 {
-    const u32x8 taps = w & 0x07FF07FFu;
-    return reinterpret_cast<i32x8>(_mm256_madd_epi16(reinterpret_cast<__m256i>(taps), _mm256_set1_epi32(-65535)));
+    return reinterpret_cast<i32x8>(_mm256_madd_epi16(reinterpret_cast<__m256i>(w), _mm256_set1_epi32(-65535)));
 }
 
 // The pack works within each 128-bit half; the permutation puts the halves back in order.
@@ -450,47 +389,7 @@ inline f64x4 square_root(f64x4 v)
 }
 #endif
 
-// The polynomial arctangent in phase units, for one pair (S = int32, U = int32, F = float) or
-// eight (S = i16x8, U = u16x8, F = f32x8p): S holds the signed 16-bit inputs and the angle, U
-// the magnitudes (32768 included), F the floats. Every lane runs the scalar operations in order.
-template <class S, class U, class F>
-inline S atan2_units(S y, S x)
-{
-    // The coefficients' bits fix the truncated result.
-    constexpr float kC1 = 0x1.45f8e6p+12f; // 5215.556, 0x45A2FC73
-    constexpr float kC2 = 0x1.b06b3ep+10f; // 1729.6757, 0x44D8359F
-    constexpr float kC3 = 0x1.ea95dcp+9f;  // 981.1708, 0x44754AEE
-    constexpr float kC4 = 0x1.fbab28p+8f;  // 507.66858, 0x43FDD594
-    constexpr float kC5 = -0x1.13656p+7f;  // -137.698, 0xC309B2B0
-
-    const U ax = magnitude_of(x);
-    const U ay = magnitude_of(y);
-    const auto swapped = mask_of(ax < ay);
-    U mx = pick(swapped, ay, ax);
-    const U mn = (ax + ay) - mx;
-    // Only y = 0 gives mx = 0; with 1 in its place r is 0 and the steps below give that case's
-    // answer too (0, or 16384 for x < 0).
-    mx = nonzero(mx);
-    const F r = to_f32(mn) / to_f32(mx);
-    const F g = r * r;
-    F t = g * kC5;
-    t = t + kC4;
-    t = t * g;
-    t = kC3 - t;
-    t = t * g;
-    t = kC2 - t;
-    t = t * g;
-    t = kC1 - t;
-    t = t * r;
-    // r is at most 1, so a lies in 0..8193.
-    const S a = truncated(t);
-    S w = pick(swapped, 8192 - a, a);
-    const auto left = mask_of(x < 0);
-    w = pick(left, 16384 - w, w);
-    return pick(mask_of(y < 0), turn_below(w), w);
-}
-
 } // namespace ZUVO_LANE_TARGET
-} // namespace zuvo::depth
+} // namespace zuvo::simd
 
-#endif // ZUVO_DEPTH_LANES_H
+#endif // ZUVO_SIMD_LANES_H
