@@ -11,7 +11,7 @@
 #include <opencv2/core.hpp>
 
 #include "bench_rows.h"
-#include "depth/lane_paths.h"
+#include "depth/lane_dispatch.h"
 #include "zuvo_depth.h"
 
 namespace {
@@ -53,8 +53,8 @@ void PhaseAndConfidenceOn(benchmark::State &state, zuvo::depth::lane_path path)
         if (path == zuvo::depth::best_lane_path())
             i_and_q_to_phase_and_confidence(i.data(), q.data(), phase.data(), confidence.data(), 20, kPixels);
         else
-            zuvo::depth::phase_and_confidence_on(path, i.data(), q.data(), phase.data(), confidence.data(), 20,
-                                                 kPixels);
+            zuvo::depth::lanes_on(path).phase_and_confidence(i.data(), q.data(), phase.data(), confidence.data(), 20,
+                                                             kPixels);
         benchmark::DoNotOptimize(phase.data());
         benchmark::ClobberMemory();
     }
@@ -128,7 +128,7 @@ void UndistortionOn(benchmark::State &state, zuvo::depth::lane_path path)
         if (path == zuvo::depth::best_lane_path())
             radial_to_cartesian_projection_estimate(points.data(), kLens, kWidth, kHeight);
         else
-            zuvo::depth::undistortion_on(path, points.data(), kLens, kWidth, kHeight);
+            zuvo::depth::lanes_on(path).undistortion(points.data(), kLens.data(), kWidth, kHeight);
         benchmark::DoNotOptimize(points.data());
         benchmark::ClobberMemory();
     }

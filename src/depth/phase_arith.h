@@ -2,10 +2,13 @@
 #ifndef ZUVO_DEPTH_PHASE_ARITH_H
 #define ZUVO_DEPTH_PHASE_ARITH_H
 
-#include <cmath>
 #include <cstdint>
 
+#include "simd/vectors.h"
+
 namespace zuvo::depth {
+// In the lanes' inline namespace: the unit built for AVX2 has its own copies of these too.
+inline namespace ZUVO_LANE_TARGET {
 
 // Single-precision constants, given as hex literals so that their bits are fixed.
 constexpr float kPhasePerRadian = 0x1.45f306p+12f; // 16384/pi, 0x45A2F983
@@ -21,7 +24,7 @@ inline std::int16_t low16(std::int64_t v)
 // Truncation toward zero saturated to int32; not-a-number gives 0.
 inline std::int32_t saturate_to_i32(float v)
 {
-    if (std::isnan(v))
+    if (v != v)
         return 0;
     if (v >= 2147483648.0f)
         return INT32_MAX;
@@ -33,7 +36,7 @@ inline std::int32_t saturate_to_i32(float v)
 // The cyclic table's rule: nearest, halves away from zero, then saturate and keep 16 bits.
 inline std::int16_t round_half_away_to_i16(float v)
 {
-    return low16(saturate_to_i32(std::round(v)));
+    return low16(saturate_to_i32(__builtin_roundf(v)));
 }
 
 // The gradient map's rule: 0.5 added above zero, subtracted otherwise, in single precision,
@@ -44,6 +47,7 @@ inline std::int16_t round_gradient_to_i16(float v)
     return low16(saturate_to_i32(biased));
 }
 
+} // namespace ZUVO_LANE_TARGET
 } // namespace zuvo::depth
 
 #endif // ZUVO_DEPTH_PHASE_ARITH_H

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "depth/lane_paths.h"
+#include "depth/lane_dispatch.h"
 #include "depth/phase_arith.h"
 
 namespace zuvo::depth::processor_rules {

@@ -90,6 +90,16 @@ inline std::uint64_t raw_to_iq_blocks(const std::uint8_t *const frames[4], std::
 }
 #endif
 
+template <class... W>
+void raw_to_iq_entry(const std::uint8_t *const frames[4], std::int16_t *i_out, std::int16_t *q_out, std::uint64_t n)
+{
+    std::uint64_t i = 0;
+#if ZUVO_LANES
+    ((i = raw_to_iq_blocks<typename W::u32>(frames, i_out, q_out, i, n)), ...);
+#endif
+    raw_to_iq_tail(frames, i_out, q_out, i, n);
+}
+
 } // namespace ZUVO_LANE_TARGET
 } // namespace zuvo::depth
 

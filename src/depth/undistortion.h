@@ -251,6 +251,22 @@ inline void undistort_image(float *undistorted, const float *intrinsics, std::ui
     }
 }
 
+// radial_to_cartesian_projection_estimate on the registers W..., widest first, then one pixel
+// at a time.
+template <class... W>
+void undistortion_entry(float *undistorted, const float *intrinsics, std::uint64_t width, std::uint64_t height)
+{
+    undistort_image(undistorted, intrinsics, width, height,
+                    []([[maybe_unused]] const lens &l, [[maybe_unused]] double yd, [[maybe_unused]] std::uint64_t w,
+                       [[maybe_unused]] float *out) {
+                        std::uint64_t q = 0;
+#if ZUVO_LANES
+                        ((q = undistort_row_lanes<typename W::f64, kSideBySide>(l, yd, q, w, out)), ...);
+#endif
+                        return q;
+                    });
+}
+
 } // namespace ZUVO_LANE_TARGET
 } // namespace zuvo::depth
 

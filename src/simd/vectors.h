@@ -41,7 +41,6 @@ typedef std::int32_t i32x4 __attribute__((vector_size(16)));
 typedef std::uint32_t u32x4 __attribute__((vector_size(16)));
 typedef float f32x4 __attribute__((vector_size(16)));
 typedef std::int64_t i64x2 __attribute__((vector_size(16)));
-typedef std::uint64_t u64x2 __attribute__((vector_size(16)));
 typedef double f64x2 __attribute__((vector_size(16)));
 
 // Two registers taken as one value: the floats or 32-bit integers of one register of 16-bit lanes.
@@ -51,6 +50,18 @@ struct register_pair {
 };
 typedef register_pair<f32x4> f32x8p;
 typedef register_pair<i32x4> i32x8p;
+
+// The registers of one width by what they hold. A path's entries are built from templates that
+// take the widths the path runs, widest first.
+struct lanes128 {
+    typedef i16x8 i16;
+    typedef u16x8 u16;
+    typedef i32x4 i32;
+    typedef u32x4 u32;
+    typedef f32x4 f32;
+    typedef f32x8p f32_of_i16; // the floats of one i16 register
+    typedef f64x2 f64;
+};
 #endif
 
 #if ZUVO_LANES && defined(__AVX2__)
@@ -64,6 +75,16 @@ typedef std::int64_t i64x4 __attribute__((vector_size(32)));
 typedef double f64x4 __attribute__((vector_size(32)));
 typedef register_pair<f32x8> f32x16p;
 typedef register_pair<i32x8> i32x16p;
+
+struct lanes256 {
+    typedef i16x16 i16;
+    typedef u16x16 u16;
+    typedef i32x8 i32;
+    typedef u32x8 u32;
+    typedef f32x8 f32;
+    typedef f32x16p f32_of_i16;
+    typedef f64x4 f64;
+};
 #endif
 
 } // namespace ZUVO_LANE_TARGET

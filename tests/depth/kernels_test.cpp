@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "depth/lane_paths.h"
+#include "depth/lane_dispatch.h"
 #include "depth/phase_arith.h"
 #include "lane_path_cases.h"
 #include "zuvo_depth.h"
@@ -627,7 +627,7 @@ TEST_P(PhasePaths, EveryValueOfIAndOfQGivesTheScalarRule)
     const zuvo::depth::lane_path path = GetParam();
     const auto phase_on_path = [path](const std::int16_t *i_in, const std::int16_t *q_in, std::int16_t *phase,
                                       std::int16_t *confidence, std::int16_t threshold, std::uint64_t n) {
-        zuvo::depth::phase_and_confidence_on(path, i_in, q_in, phase, confidence, threshold, n);
+        zuvo::depth::lanes_on(path).phase_and_confidence(i_in, q_in, phase, confidence, threshold, n);
     };
     const std::vector<std::int16_t> all = every_value();
     const std::vector<std::int16_t> partners = every_value_scrambled(40503u);
@@ -645,7 +645,7 @@ TEST_P(PhasePaths, InPlaceAndOverlappingOutputsGiveTheScalarRule)
     const std::vector<std::int16_t> i_in = mixed_frame(1001, 8, {32765, 32767, 0});
     const std::vector<std::int16_t> q_in = mixed_frame(1001, 9, {32765, 32767, 0});
     std::vector<std::int16_t> i_out = i_in, q_out = q_in;
-    zuvo::depth::phase_and_confidence_on(GetParam(), i_out.data(), q_out.data(), i_out.data(), q_out.data(), 10,
+    zuvo::depth::lanes_on(GetParam()).phase_and_confidence(i_out.data(), q_out.data(), i_out.data(), q_out.data(), 10,
                                          i_in.size());
     for (std::size_t k = 0; k < i_in.size(); ++k) {
         std::int16_t p, c;
@@ -657,7 +657,7 @@ TEST_P(PhasePaths, InPlaceAndOverlappingOutputsGiveTheScalarRule)
     std::vector<std::int16_t> shifted(i_in.size() + 1);
     std::copy(i_in.begin(), i_in.end(), shifted.begin() + 1);
     std::vector<std::int16_t> confidence(i_in.size());
-    zuvo::depth::phase_and_confidence_on(GetParam(), shifted.data() + 1, q_in.data(), shifted.data(),
+    zuvo::depth::lanes_on(GetParam()).phase_and_confidence(shifted.data() + 1, q_in.data(), shifted.data(),
                                          confidence.data(), 10, i_in.size());
     for (std::size_t k = 0; k < i_in.size(); ++k) {
         std::int16_t p, c;
@@ -745,7 +745,7 @@ TEST_P(RawToIqPaths, EveryWordValueInEveryPositionGivesTheScalarRule)
     const zuvo::depth::lane_path path = GetParam();
     expect_every_word_value_gives_the_scalar_rule(
         [path](const std::uint8_t *const frames[4], std::int16_t *i, std::int16_t *q, std::uint64_t n) {
-            zuvo::depth::raw_to_iq_on(path, frames, i, q, n);
+            zuvo::depth::lanes_on(path).raw_to_iq(frames, i, q, n);
         });
 }
 
@@ -801,7 +801,7 @@ TEST_P(GradientCorrectionPaths, EveryValueGivesTheScalarRule)
     const zuvo::depth::lane_path path = GetParam();
     expect_every_value_gives_the_gradient_rule(
         [path](const std::int16_t *input, const std::int16_t *map, std::int16_t *output, std::uint64_t n) {
-            zuvo::depth::gradient_correction_on(path, input, map, output, n);
+            zuvo::depth::lanes_on(path).gradient_correction(input, map, output, n);
         });
 }
 

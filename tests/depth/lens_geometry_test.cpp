@@ -10,7 +10,7 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 
-#include "depth/lane_paths.h"
+#include "depth/lane_dispatch.h"
 #include "lane_path_cases.h"
 #include "zuvo_depth.h"
 
@@ -506,7 +506,7 @@ TEST_P(UndistortionPaths, EveryGridEqualsThePixelByPixelSolve)
     expect_every_grid_equals_the_pixel_by_pixel_solve(
         [path](const std::array<float, 11> &k, std::uint64_t width, std::uint64_t height) {
             std::vector<float> out(2 * width * height + 2, 1234.5f);
-            zuvo::depth::undistortion_on(path, out.data(), k, width, height);
+            zuvo::depth::lanes_on(path).undistortion(out.data(), k.data(), width, height);
             return out;
         });
 }

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "depth/lane_paths.h"
+#include "depth/lane_dispatch.h"
 
 namespace zuvo::depth {
 void PrintTo(lane_path path, std::ostream *os);
