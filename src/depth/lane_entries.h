@@ -6,6 +6,7 @@
 #include "depth/gradient_map.h"
 #include "depth/lane_dispatch.h"
 #include "depth/phase_rule.h"
+#include "depth/processor_rules.h"
 #include "depth/raw_taps.h"
 #include "depth/undistortion.h"
 
@@ -24,6 +25,9 @@ constexpr lane_ops lane_ops_of()
         planar_vertices_entry<W...>,
         gradient_map_entry<W...>,
         undistortion_entry<W...>,
+        processor_rules::convert_input_entry<W...>,
+        offset_in_place_entry<W...>,
+        processor_rules::gradient_radial_vertices_entry<W...>,
     };
 }
 

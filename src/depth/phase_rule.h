@@ -150,6 +150,18 @@ void add_phase_offset_entry(const std::int16_t *input, std::int16_t *output, std
         output[k] = offset_phase(input[k], offset);
 }
 
+// The processor's temperature stage: the same rule in place.
+template <class... W>
+void offset_in_place_entry(std::int16_t *phase, std::int16_t offset, std::uint64_t n)
+{
+    std::uint64_t k = 0;
+#if ZUVO_LANES
+    ((k = phase_offset_blocks<W>(phase, phase, offset, k, n)), ...);
+#endif
+    for (; k < n; ++k)
+        phase[k] = offset_phase(phase[k], offset);
+}
+
 // ---- Gradient correction: the reserved range kept, every other value shifted by its map entry ----
 
 inline std::int16_t gradient_phase(std::int16_t v, std::int16_t map)

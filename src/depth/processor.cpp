@@ -9,9 +9,11 @@
 #include <cstring>
 #include <new>
 
+#include "depth/lane_dispatch.h"
 #include "depth/phase_arith.h"
 #include "depth/processor_frame.h"
 #include "depth/processor_rules.h"
+#include "simd/lanes.h"
 #include "zuvo_depth.h"
 #include "zuvo_dump.h"
 
@@ -84,13 +86,6 @@ template <std::size_t N> std::array<float, N> first_set(const std::vector<std::v
         std::copy_n(set.begin(), std::min(set.size(), N), values.begin());
     }
     return values;
-}
-
-bool overlaps(const void *a, std::uint64_t a_bytes, const void *b, std::uint64_t b_bytes)
-{
-    const auto pa = reinterpret_cast<std::uintptr_t>(a);
-    const auto pb = reinterpret_cast<std::uintptr_t>(b);
-    return a_bytes > 0 && b_bytes > 0 && pa < pb + b_bytes && pb < pa + a_bytes;
 }
 
 plane_span span(std::int16_t *data, std::uint64_t n)
@@ -193,7 +188,7 @@ bool single_frequency_processor::configure(const configuration_data &configurati
 
 bool zuvo::depth::process_frame(single_frequency_processor &p, const configuration_data &configuration,
                                 const calibration_data &calibration, const std::uint8_t *phase_image,
-                                const meta::noxa_meta_data &metadata, core_error_details_t *error, lane_path path)
+                                const meta::noxa_meta_data &metadata, core_error_details_t *error, const lane_ops &ops)
 {
     const std::int64_t signed_n = static_cast<std::int64_t>(configuration.width) * configuration.height;
     if (!p.outputs || !p.work) {
@@ -212,13 +207,14 @@ bool zuvo::depth::process_frame(single_frequency_processor &p, const configurati
 
     // The temporaries first, so that a failed allocation changes nothing. The image is read
     // in place unless the phase plane it is converted into overlaps it; then from a copy.
-    const bool overlapping = overlaps(phase_image, n * sizeof(float), p.phase_plane, n * sizeof(std::int16_t));
+    const bool overlapping =
+        zuvo::simd::overlaps(phase_image, n * sizeof(float), p.phase_plane, n * sizeof(std::int16_t));
     std::unique_ptr<float[]> input(overlapping ? new float[n] : nullptr);
     std::unique_ptr<std::int16_t[]> temperature_map(new std::int16_t[n]);
 
     if (overlapping)
         std::memcpy(input.get(), phase_image, n * sizeof(float));
-    rules::convert_input(overlapping ? static_cast<const void *>(input.get()) : phase_image, p.phase_plane, n, path);
+    ops.convert_input(overlapping ? static_cast<const void *>(input.get()) : phase_image, p.phase_plane, n);
     dump("1_kzt_itof_phase_240_180_read_input.bin", p.phase_plane, 2 * n);
     input.reset();
 
@@ -231,7 +227,7 @@ bool zuvo::depth::process_frame(single_frequency_processor &p, const configurati
     std::int32_t offset = 0;
     if (model.size() >= 2 && n > 0) {
         offset = rules::temperature_offset(model[0], model[1], metadata.temperature);
-        rules::add_offset_in_place(p.phase_plane, zuvo::depth::low16(offset), n, path);
+        ops.offset_in_place(p.phase_plane, zuvo::depth::low16(offset), n);
     }
     std::fill(temperature_map.get(), temperature_map.get() + n, zuvo::depth::low16(offset));
     dump("3_kzt_itof_temperature_error_map_240_180.bin", temperature_map.get(), 2 * n);
@@ -239,8 +235,8 @@ bool zuvo::depth::process_frame(single_frequency_processor &p, const configurati
 
     // The gradient, radial and vertex stages share one pass; their dumps follow it in order.
     const std::int16_t *map = !calibration.gradient_coefficients.empty() && n > 0 ? p.gradient_map.data() : nullptr;
-    rules::gradient_radial_vertices(p.phase_plane, map, p.radial_plane, configuration.unambiguous_range,
-                                    p.ray_factors.data(), p.vertices.data(), p.vertices_mm.data(), n, path);
+    ops.gradient_radial_vertices(p.phase_plane, map, p.radial_plane, configuration.unambiguous_range,
+                                 p.ray_factors.data(), p.vertices.data(), p.vertices_mm.data(), n);
     dump("5_kzt_itof_p_after_cyclic_temperature_gradient_240_180.bin", p.phase_plane, 2 * n);
     dump("6_kzt_itof_radial_240_180.bin", p.radial_plane, 2 * n);
     dump("7_kzt_itof_z_240_180.bin", p.vertices_mm.data() + 2 * n, 2 * n);
@@ -255,7 +251,7 @@ bool single_frequency_processor::process(const configuration_data &configuration
                                          core_error_details_t *error)
 {
     return zuvo::depth::process_frame(*this, configuration, calibration, phase_image, metadata, error,
-                                      zuvo::depth::best_lane_path());
+                                      zuvo::depth::lanes());
 }
 
 bool single_frequency_processor::compute_iq(const configuration_data & /*configuration*/, const std::uint8_t *raw,

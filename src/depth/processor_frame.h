@@ -5,14 +5,14 @@
 
 #include <cstdint>
 
-#include "depth/processor_rules.h"
+#include "depth/lane_dispatch.h"
 #include "zuvo_processor.h"
 
 namespace zuvo::depth {
 
 bool process_frame(single_frequency_processor &p, const configuration_data &configuration,
                    const calibration_data &calibration, const std::uint8_t *phase_image,
-                   const meta::noxa_meta_data &metadata, core_error_details_t *error, lane_path path);
+                   const meta::noxa_meta_data &metadata, core_error_details_t *error, const lane_ops &ops);
 
 } // namespace zuvo::depth
 

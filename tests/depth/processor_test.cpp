@@ -785,7 +785,7 @@ TEST(ProcessorPasses, InputConversionMatchesTheRule)
         for (std::uint64_t n : kLengths) {
             const std::uint64_t len = std::min<std::uint64_t>(n == 65541 ? inputs.size() : n, inputs.size());
             std::vector<std::int16_t> out(len + 1, 77);
-            rules::convert_input(inputs.data(), out.data(), len, width);
+            zuvo::depth::lanes_on(width).convert_input(inputs.data(), out.data(), len);
             for (std::uint64_t i = 0; i < len; ++i) {
                 ASSERT_EQ(out[i], rules::input_phase(inputs[i])) << i;
                 ASSERT_EQ(out[i], reference_input(inputs[i])) << i;
@@ -816,7 +816,7 @@ TEST(ProcessorPasses, TableAndOffsetMatchTheKernels)
             add_phase_offset(values.data(), kernel.data(), offset, n);
             for (lane_path width : available_paths()) {
                 std::vector<std::int16_t> shifted(values.begin(), values.begin() + n);
-                rules::add_offset_in_place(shifted.data(), offset, n, width);
+                zuvo::depth::lanes_on(width).offset_in_place(shifted.data(), offset, n);
                 ASSERT_EQ(shifted, kernel) << "offset " << offset << " n " << n << " lanes " << static_cast<int>(width);
             }
         }
@@ -868,8 +868,9 @@ TEST(ProcessorPasses, GradientRadialAndVerticesMatchTheKernels)
                     std::vector<std::int16_t> phase(values.begin(), values.begin() + n);
                     std::vector<float> vertices(3 * n);
                     std::vector<std::int16_t> mm(3 * n);
-                    rules::gradient_radial_vertices(phase.data(), with_map ? map.data() : nullptr, radial.data(), range,
-                                                    rays.data(), vertices.data(), mm.data(), n, width);
+                    zuvo::depth::lanes_on(width).gradient_radial_vertices(phase.data(), with_map ? map.data() : nullptr,
+                                                                          radial.data(), range, rays.data(),
+                                                                          vertices.data(), mm.data(), n);
                     ASSERT_EQ(phase, expected_phase);
                     ASSERT_EQ(radial, expected_radial); // also the value past the end
                     ASSERT_TRUE(n == 0 ||
@@ -1005,7 +1006,8 @@ TEST_F(ProcessorFrame, EveryLanePathEqualsTheReferenceBitForBit)
                     if (path == zuvo::depth::best_lane_path())
                         ASSERT_TRUE(p.process(g, c.data, image.data(), meta, &error));
                     else
-                        ASSERT_TRUE(zuvo::depth::process_frame(p, g, c.data, image.data(), meta, &error, path));
+                        ASSERT_TRUE(zuvo::depth::process_frame(p, g, c.data, image.data(), meta, &error,
+                                                               zuvo::depth::lanes_on(path)));
                     ASSERT_EQ(error.code, 0);
                     ASSERT_EQ(std::vector<std::int16_t>(p.phase_plane, p.phase_plane + n), expected.phase);
                     ASSERT_EQ(std::vector<std::int16_t>(p.radial_plane, p.radial_plane + n), expected.radial);
