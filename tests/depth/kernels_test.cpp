@@ -431,8 +431,10 @@ TEST(AddPhaseOffset, WorkedValues)
     }
 }
 
-// The eight-lane path and the one-at-a-time path must give every element the same rule.
-TEST(AddPhaseOffset, EveryPathGivesTheScalarRule)
+// kernel has add_phase_offset's signature: that kernel, or one code path of it. The lanes and the
+// one-at-a-time loop must give every element the same rule.
+template <class Kernel>
+void expect_every_offset_gives_the_scalar_rule(Kernel kernel)
 {
     std::vector<std::int16_t> all(65539 + 1); // the longest count, shifted by one
     for (std::size_t k = 0; k < all.size(); ++k)
@@ -448,16 +450,21 @@ TEST(AddPhaseOffset, EveryPathGivesTheScalarRule)
                     expected[k] = offset_reference(in[k], offset);
 
                 std::vector<std::int16_t> out(n + 1, 0x2222);
-                add_phase_offset(in, out.data() + shift, offset, n); // separate arrays, maybe unaligned
+                kernel(in, out.data() + shift, offset, n); // separate arrays, maybe unaligned
                 ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + shift))
                     << "offset " << offset << " n " << n << " shift " << shift;
 
                 std::vector<std::int16_t> same(in, in + n);
-                add_phase_offset(same.data(), same.data(), offset, n); // in place
+                kernel(same.data(), same.data(), offset, n); // in place
                 ASSERT_EQ(same, expected) << "in place, offset " << offset << " n " << n;
             }
         }
     }
+}
+
+TEST(AddPhaseOffset, EveryPathGivesTheScalarRule)
+{
+    expect_every_offset_gives_the_scalar_rule(add_phase_offset);
 }
 
 TEST(GradientDistortionCorrection, ReservedRangeStaysEverythingElseShifts)
@@ -808,7 +815,9 @@ TEST_P(GradientCorrectionPaths, EveryValueGivesTheScalarRule)
 INSTANTIATE_TEST_SUITE_P(LanePaths, GradientCorrectionPaths, zuvo::test::every_lane_path(),
                          zuvo::test::lane_path_name);
 
-TEST(PhaseToPlanarVertices, EveryValueGivesTheScalarRuleOnEveryPath)
+// kernel has phase_to_planar_vertices_float's signature: that kernel, or one code path of it.
+template <class Kernel>
+void expect_every_value_gives_the_vertex_rule(Kernel kernel)
 {
     const std::vector<std::int16_t> all = every_value_scrambled(40503u);
     std::mt19937 random(33);
@@ -819,7 +828,7 @@ TEST(PhaseToPlanarVertices, EveryValueGivesTheScalarRuleOnEveryPath)
         for (auto &r : rays)
             r = factor(random);
         std::vector<float> vertices(3 * count + 1, 77.0f);
-        phase_to_planar_vertices_float(all.data(), rays.data(), vertices.data(), count);
+        kernel(all.data(), rays.data(), vertices.data(), count);
         for (std::size_t k = 0; k < count; ++k) {
             const std::int16_t v = all[k];
             const bool code = v >= -32767 && v <= -32765;
@@ -833,5 +842,36 @@ TEST(PhaseToPlanarVertices, EveryValueGivesTheScalarRuleOnEveryPath)
         EXPECT_EQ(vertices[3 * count], 77.0f) << "written past 3n";
     }
 }
+
+TEST(PhaseToPlanarVertices, EveryValueGivesTheScalarRuleOnEveryPath)
+{
+    expect_every_value_gives_the_vertex_rule(phase_to_planar_vertices_float);
+}
+
+class PhaseOffsetPaths : public zuvo::test::LanePathTest {};
+
+TEST_P(PhaseOffsetPaths, EveryOffsetGivesTheScalarRule)
+{
+    const zuvo::depth::lane_path path = GetParam();
+    expect_every_offset_gives_the_scalar_rule(
+        [path](const std::int16_t *input, std::int16_t *output, std::int16_t offset, std::uint64_t n) {
+            zuvo::depth::lanes_on(path).add_phase_offset(input, output, offset, n);
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(LanePaths, PhaseOffsetPaths, zuvo::test::every_lane_path(), zuvo::test::lane_path_name);
+
+class PlanarVerticesPaths : public zuvo::test::LanePathTest {};
+
+TEST_P(PlanarVerticesPaths, EveryValueGivesTheScalarRule)
+{
+    const zuvo::depth::lane_path path = GetParam();
+    expect_every_value_gives_the_vertex_rule(
+        [path](const std::int16_t *phase, const float *rays, float *vertices, std::uint64_t n) {
+            zuvo::depth::lanes_on(path).planar_vertices(phase, rays, vertices, n);
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(LanePaths, PlanarVerticesPaths, zuvo::test::every_lane_path(), zuvo::test::lane_path_name);
 
 } // namespace

@@ -33,6 +33,15 @@ std::vector<std::int16_t> gradient_map(const float (&c)[21], std::uint64_t width
     return map;
 }
 
+// The same on one code path, forced.
+std::vector<std::int16_t> gradient_map_on(zuvo::depth::lane_path path, const float (&c)[21], std::uint64_t width,
+                                          std::uint64_t height)
+{
+    std::vector<std::int16_t> map(width * height + 4, 0x5A5A);
+    zuvo::depth::lanes_on(path).gradient_map(c, map.data(), width, height);
+    return map;
+}
+
 // Normalised coordinate of position i on an axis of count pixels, in double precision.
 double normalised(std::uint64_t i, std::uint64_t count)
 {
@@ -245,36 +254,78 @@ TEST(GradientMap, EqualsTheSinglePrecisionSequenceBitForBit)
         ASSERT_EQ(map[p], expected[p]) << "640x480 pixel " << p;
 }
 
+// map_of(c, width, height) builds a map as gradient_map() does, on the chosen path or another.
 // Widths around the lane and column-block sizes, so that every split of a row is taken.
-TEST(GradientMap, EveryRowSplitGivesTheSinglePrecisionSequence)
+template <class MapOf>
+void expect_every_row_split_gives_the_single_precision_sequence(MapOf map_of)
 {
     float c[21];
     for (int k = 0; k < 21; ++k)
         c[k] = 0.37f * static_cast<float>((k * 3) % 7 - 3) / static_cast<float>(k / 2 + 1) - 0.021f * k;
-    for (std::uint64_t width : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 65u, 129u, 641u}) {
+    for (std::uint64_t width : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 129u, 641u}) {
         const std::uint64_t height = 5;
-        const auto map = gradient_map(c, width, height);
+        const auto map = map_of(c, width, height);
         const auto expected = gradient_reference(c, width, height);
         for (std::uint64_t p = 0; p < width * height; ++p)
             ASSERT_EQ(map[p], expected[p]) << width << "x" << height << " pixel " << p;
+        for (std::uint64_t p = width * height; p < map.size(); ++p)
+            ASSERT_EQ(map[p], 0x5A5A) << width << "x" << height << ": written past the map";
     }
 }
 
 // The saturation and not-a-number rules in every lane: a constant term alone decides the value.
-TEST(GradientMap, SaturationAndNotANumberInEveryLane)
+template <class MapOf>
+void expect_saturation_and_not_a_number_in_every_lane(MapOf map_of)
 {
     const float constants[] = {std::nanf(""),   INFINITY,        -INFINITY,      1e30f,          -1e30f,
                                411774.03f,      411774.1f,       -411774.1f,     -411774.03f,    0.0f,
                                -0.0f,           9.587e-5f,       -9.587e-5f,     6.28f,          -6.28f};
     for (float c0 : constants) {
         float c[21] = {c0};
-        const std::uint64_t width = 17, height = 3;
-        const auto map = gradient_map(c, width, height);
+        const std::uint64_t width = 33, height = 3;
+        const auto map = map_of(c, width, height);
         const auto expected = gradient_reference(c, width, height);
         for (std::uint64_t p = 0; p < width * height; ++p)
             ASSERT_EQ(map[p], expected[p]) << "c0 " << c0 << " pixel " << p;
     }
 }
+
+const auto kExportedMap = [](const float (&c)[21], std::uint64_t width, std::uint64_t height) {
+    return gradient_map(c, width, height);
+};
+
+TEST(GradientMap, EveryRowSplitGivesTheSinglePrecisionSequence)
+{
+    expect_every_row_split_gives_the_single_precision_sequence(kExportedMap);
+}
+
+TEST(GradientMap, SaturationAndNotANumberInEveryLane)
+{
+    expect_saturation_and_not_a_number_in_every_lane(kExportedMap);
+}
+
+// Each code path forced in turn; the exported call above runs the one chosen at run time.
+class GradientMapPaths : public zuvo::test::LanePathTest {};
+
+TEST_P(GradientMapPaths, EveryRowSplitGivesTheSinglePrecisionSequence)
+{
+    const zuvo::depth::lane_path path = GetParam();
+    expect_every_row_split_gives_the_single_precision_sequence(
+        [path](const float (&c)[21], std::uint64_t width, std::uint64_t height) {
+            return gradient_map_on(path, c, width, height);
+        });
+}
+
+TEST_P(GradientMapPaths, SaturationAndNotANumberInEveryLane)
+{
+    const zuvo::depth::lane_path path = GetParam();
+    expect_saturation_and_not_a_number_in_every_lane(
+        [path](const float (&c)[21], std::uint64_t width, std::uint64_t height) {
+            return gradient_map_on(path, c, width, height);
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(LanePaths, GradientMapPaths, zuvo::test::every_lane_path(), zuvo::test::lane_path_name);
 
 TEST(GradientMap, LargeValuesWrapOrSaturateTo32Bits)
 {
