@@ -72,7 +72,7 @@ void reduceFpn(const cv::Mat &fpn, cv::Mat &reduced, uint32_t &clipCount, uint32
             const uint16_t value = in[x];
             clipCount += value >= 1024 ? 1u : 0u;
             highCount += value >= 764 && value < 1024 ? 1u : 0u;
-            out[x] = reduceFpnValue(value);
+            out[x] = reduceFpnValueClamping(value);
         }
     }
 }

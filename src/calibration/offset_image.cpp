@@ -38,8 +38,9 @@ const zuvo::OffsetBufferMessages kOffsetBufferMessages = {
      141},
 };
 
-// No clamping: values past 510 wrap, and 511 lands on 0 rather than 255.
-unsigned char reduceFpnValue(uint16_t value)
+// The 8-bit FPN value of a 16-bit one: 0 up to 255, then the low byte of v - 255, unclamped,
+// so that 511 lands on 0 rather than 255.
+unsigned char reduceFpnValueWrapping(uint16_t value)
 {
     return value <= 255 ? 0 : static_cast<unsigned char>((value - 255u) & 0xFFu);
 }
@@ -125,7 +126,7 @@ FpnReduction reduceFpnValues(const uint16_t *values, unsigned char *reduced, siz
 #endif
     for (; i < count; ++i) {
         result.largest = values[i] > result.largest ? values[i] : result.largest;
-        reduced[i] = reduceFpnValue(values[i]);
+        reduced[i] = reduceFpnValueWrapping(values[i]);
         result.byteSum += reduced[i];
     }
     return result;
