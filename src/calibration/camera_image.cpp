@@ -1,5 +1,4 @@
 // Packs the camera-parameter OTP image, and verifies, decodes and prints a stored one.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,6 +8,7 @@
 #include "checksum.h"
 #include "log.h"
 #include "pack_steps.h"
+#include "package_input.h"
 #include "zuvo_calib_ext.h"
 
 namespace {
@@ -43,6 +43,17 @@ constexpr unsigned kMaxBlocks = 2;
 constexpr size_t kTotalChecksumAt = kImageSize - 1;
 // The package clears more than the image proper.
 constexpr size_t kClearedSize = 4220;
+
+// No more distances than there are blocks; the status is read from the handle's own records, so
+// they must be there too.
+const zuvo::PackageArguments kPackageArguments = {
+    kPackageName,
+    {"[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams: input param error,iTotalDistance[%d] no in range of "
+     "uiDistanceNum(0,%d]!\n",
+     689},
+    static_cast<int>(kMaxBlocks),
+    true,
+};
 
 constexpr size_t kVersionAt = 0;
 constexpr size_t kCountAt = 1;
@@ -193,19 +204,8 @@ int Zuvo_Calib_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *p
 int Zuvo_Calib_PackageCameraParams(Zuvo_Calib_Handle *pHandle, char *pBuffer, Zuvo_Calib_OutputParams *pstOutputParams,
                                    unsigned char iTotalDistance)
 {
-    // Without settings there is no distance count to test against; it shows as 0.
-    const int distanceNum =
-        pHandle != nullptr && pHandle->pSetting != nullptr ? pHandle->pSetting->m_iBoardDistanceNum : 0;
-    const int bound = std::min(distanceNum, static_cast<int>(kMaxBlocks));
-    // The status is read from the handle's own records, so they must be there too.
-    if (pHandle == nullptr || pHandle->pSetting == nullptr || pHandle->pstOutputParams == nullptr ||
-        pBuffer == nullptr || pstOutputParams == nullptr || iTotalDistance == 0 || bound < iTotalDistance) {
-        LogPrint(6,
-                 "[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams: input param error,iTotalDistance[%d] no in "
-                 "range of uiDistanceNum(0,%d]!\n",
-                 kPackageName, 689, iTotalDistance, bound);
+    if (!zuvo::testPackageInput(pHandle, pBuffer, pstOutputParams, iTotalDistance, kPackageArguments))
         return ZUVO_CALIB_ERR_FAIL;
-    }
     unsigned char *image = reinterpret_cast<unsigned char *>(pBuffer);
     std::memset(image, 0, kClearedSize);
 

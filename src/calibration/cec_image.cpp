@@ -23,6 +23,19 @@ constexpr int kFirstQuality = 98;
 constexpr int kLastQuality = 89;
 constexpr int kNoQualityFitted = 88;
 
+const PackageArguments kCecPackageArguments = {
+    kCecPackageName,
+    {"[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams: input param error,iTotalDistance[%d] no in range of "
+     "uiDistanceNum(0,%d]!\n",
+     1269},
+};
+const PackageArguments kPrececPackageArguments = {
+    kPrececPackageName,
+    {"[ %-24.24s - %-4d ] Zuvo_PRECEC_PackageCameraParams: input param error,iTotalDistance[%d] no in range of "
+     "uiDistanceNum(0,%d]!\n",
+     1481},
+};
+
 void encodeWithOpenCv(const cv::Mat &image, std::vector<unsigned char> &out, int quality)
 {
     encodeimage(image, out, quality);
@@ -134,14 +147,8 @@ int packageJpegBlock(unsigned char *image, Zuvo_Calib_OutputParams &record, int 
 int packageCec(Zuvo_Calib_Handle *pHandle, char *pBuffer, Zuvo_Calib_OutputParams *pstOutputParams,
                unsigned char iTotalDistance, size_t bufferSize, const JpegEncoder &encode)
 {
-    const PackageInput input = testPackageInput(pHandle, pBuffer, pstOutputParams, iTotalDistance);
-    if (!input.passed) {
-        LogPrint(6,
-                 "[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams: input param error,iTotalDistance[%d] no in "
-                 "range of uiDistanceNum(0,%d]!\n",
-                 kCecPackageName, 1269, iTotalDistance, input.boardDistanceNum);
+    if (!testPackageInput(pHandle, pBuffer, pstOutputParams, iTotalDistance, kCecPackageArguments))
         return ZUVO_CALIB_ERR_FAIL;
-    }
     const Settings &settings = *pHandle->pSetting;
     const bool jpegBranch = settings.m_iCECImageWidth == 640;
     const int height = settings.m_iCECImageHeight;
@@ -227,14 +234,8 @@ int packCec(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *pstOutput, const Jpeg
 int packagePrecec(Zuvo_Calib_Handle *pHandle, char *pBuffer, Zuvo_Calib_OutputParams *pstOutputParams,
                   unsigned char iTotalDistance, size_t bufferSize)
 {
-    const PackageInput input = testPackageInput(pHandle, pBuffer, pstOutputParams, iTotalDistance);
-    if (!input.passed) {
-        LogPrint(6,
-                 "[ %-24.24s - %-4d ] Zuvo_PRECEC_PackageCameraParams: input param error,iTotalDistance[%d] no in "
-                 "range of uiDistanceNum(0,%d]!\n",
-                 kPrececPackageName, 1481, iTotalDistance, input.boardDistanceNum);
+    if (!testPackageInput(pHandle, pBuffer, pstOutputParams, iTotalDistance, kPrececPackageArguments))
         return ZUVO_CALIB_ERR_FAIL;
-    }
     if (bufferSize < kPrececClearedSize) {
         LogPrint(6,
                  "[ %-24.24s - %-4d ] Zuvo_PRECEC_PackageCameraParams error:PRECEC buffer size[%u] < PRECEC image "

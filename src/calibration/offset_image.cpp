@@ -38,6 +38,13 @@ const zuvo::OffsetBufferMessages kOffsetBufferMessages = {
      141},
 };
 
+const zuvo::PackageArguments kPackageArguments = {
+    kPackageName,
+    {"[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams: input param error,iTotalDistance[%d] no in range of "
+     "uiDistanceNum(0,%d]!\n",
+     869},
+};
+
 // The 8-bit FPN value of a 16-bit one: 0 up to 255, then the low byte of v - 255, unclamped,
 // so that 511 lands on 0 rather than 255.
 unsigned char reduceFpnValueWrapping(uint16_t value)
@@ -244,14 +251,8 @@ int Zuvo_Offset_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *
 int Zuvo_Offset_PackageCameraParams(Zuvo_Calib_Handle *pHandle, char *pBuffer,
                                     Zuvo_Calib_OutputParams *pstOutputParams, unsigned char iTotalDistance)
 {
-    const zuvo::PackageInput input = zuvo::testPackageInput(pHandle, pBuffer, pstOutputParams, iTotalDistance);
-    if (!input.passed) {
-        LogPrint(6,
-                 "[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams: input param error,iTotalDistance[%d] no in "
-                 "range of uiDistanceNum(0,%d]!\n",
-                 kPackageName, 869, iTotalDistance, input.boardDistanceNum);
+    if (!zuvo::testPackageInput(pHandle, pBuffer, pstOutputParams, iTotalDistance, kPackageArguments))
         return ZUVO_CALIB_ERR_FAIL;
-    }
     LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams: enter the function!\n", kPackageName, 872);
     unsigned char *image = reinterpret_cast<unsigned char *>(pBuffer);
     std::memset(image, 0, kOtpClearedSize);
