@@ -20,7 +20,7 @@ constexpr const char kParseName[] = "Zuvo_Calib_ParseCameraParams";
 constexpr const char kCheckName[] = "DoCheckSum";
 constexpr const char kBlocksName[] = "ParseCameraParams";
 
-const zuvo::OffsetBufferMessages kDepthBufferMessages = {
+const zuvo::BufferMessages kDepthBufferMessages = {
     kPackName,
     {"[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams error:output Depth buffer size[%d] < Depth buffer size [%d] "
      "in need!\n",
@@ -185,7 +185,7 @@ int Zuvo_Calib_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *p
     }
     LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams: pstOutput is OK!\n", kPackName, 55);
     Zuvo_Calib_Output &own = pHandle->stOutput;
-    if (!zuvo::offsetBuffersUsable(*pstOutput, own, kClearedSize, kDepthBufferMessages))
+    if (!zuvo::buffersUsable(*pstOutput, own, zuvo::kOffsetBuffer, kClearedSize, kDepthBufferMessages))
         return ZUVO_CALIB_ERR_FAIL;
     const int packaged = Zuvo_Calib_PackageCameraParams(
         pHandle, reinterpret_cast<char *>(own.pDualOffsetBuffer), pHandle->pstOutputParams,
@@ -195,7 +195,7 @@ int Zuvo_Calib_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *p
                  packaged);
         return ZUVO_CALIB_ERR_FAIL;
     }
-    zuvo::copyOffsetBuffer(*pstOutput, own);
+    zuvo::copyBuffer(*pstOutput, own, zuvo::kOffsetBuffer);
     LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams: Zuvo_Calib_PackageCameraParams %u Success!\n",
              kPackName, 99, pstOutput->uiDualOffsetBufSize);
     return ZUVO_CALIB_OK;

@@ -8,6 +8,7 @@
 
 #include "checksum.h"
 #include "log.h"
+#include "pack_steps.h"
 #include "package_input.h"
 #include "zuvo_calib_ext.h"
 
@@ -22,6 +23,19 @@ constexpr const char kPrececPackageName[] = "Zuvo_PRECEC_PackageCameraParams";
 constexpr int kFirstQuality = 98;
 constexpr int kLastQuality = 89;
 constexpr int kNoQualityFitted = 88;
+
+// The package tests the buffer's pointer and its size against the image itself.
+const BufferMessages kCecBufferMessages = {
+    kCecPackName,
+    {"[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams error:output CEC buffer size[%d] < CEC buffer size [%d] in "
+     "need!\n",
+     320},
+    {"[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams: output CEC buffer size[%d] , CEC buffer size [%d] in need!\n",
+     326},
+    {nullptr, 0},
+    {nullptr, 0},
+    {nullptr, 0},
+};
 
 const PackageArguments kCecPackageArguments = {
     kCecPackageName,
@@ -203,18 +217,8 @@ int packCec(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *pstOutput, const Jpeg
     }
     LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams: pstOutput is OK!\n", kCecPackName, 314);
     Zuvo_Calib_Output &own = pHandle->stOutput;
-    if (pstOutput->uiCecBufSize < own.uiCecBufSize) {
-        LogPrint(6,
-                 "[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams error:output CEC buffer size[%d] < CEC buffer size "
-                 "[%d] in need!\n",
-                 kCecPackName, 320, static_cast<int>(pstOutput->uiCecBufSize), static_cast<int>(own.uiCecBufSize));
+    if (!buffersUsable(*pstOutput, own, kCecBuffer, 0, kCecBufferMessages))
         return ZUVO_CALIB_ERR_FAIL;
-    }
-    LogPrint(4,
-             "[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams: output CEC buffer size[%d] , CEC buffer size [%d] in "
-             "need!\n",
-             kCecPackName, 326, static_cast<int>(pstOutput->uiCecBufSize), static_cast<int>(own.uiCecBufSize));
-
     const int packaged =
         packageCec(pHandle, reinterpret_cast<char *>(own.pCecBuffer), pHandle->pstOutputParams,
                    static_cast<unsigned char>(pHandle->pSetting->m_iBoardDistanceNum), own.uiCecBufSize, encode);
@@ -224,8 +228,7 @@ int packCec(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *pstOutput, const Jpeg
         return ZUVO_CALIB_ERR_FAIL;
     }
     // The whole buffer, not only the image: the caller gets the handle's bytes past it too.
-    std::memcpy(pstOutput->pCecBuffer, own.pCecBuffer, own.uiCecBufSize);
-    pstOutput->uiCecBufSize = own.uiCecBufSize;
+    copyBuffer(*pstOutput, own, kCecBuffer);
     LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams: Zuvo_CEC_PackageCameraParams %u Success!\n",
              kCecPackName, 357, pstOutput->uiCecBufSize);
     return ZUVO_CALIB_OK;

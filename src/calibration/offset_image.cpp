@@ -23,7 +23,7 @@ namespace {
 constexpr const char kPackName[] = "Zuvo_Offset_PackCameraParams";
 constexpr const char kPackageName[] = "Zuvo_Offset_PackageCameraParams";
 
-const zuvo::OffsetBufferMessages kOffsetBufferMessages = {
+const zuvo::BufferMessages kOffsetBufferMessages = {
     kPackName,
     {"[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams error:output Offset buffer size[%d] < Offset buffer size "
      "[%d] in need!\n",
@@ -218,7 +218,7 @@ int Zuvo_Offset_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *
     const Settings &settings = *pHandle->pSetting;
     // After a repair the stored offset image stays as it is; only the OEM buffer is rebuilt.
     if (settings.m_zuvo_offset_calib != ZUVO_CALIB_REPAIRED) {
-        if (!zuvo::offsetBuffersUsable(*pstOutput, own, kOtpClearedSize, kOffsetBufferMessages))
+        if (!zuvo::buffersUsable(*pstOutput, own, zuvo::kOffsetBuffer, kOtpClearedSize, kOffsetBufferMessages))
             return ZUVO_CALIB_ERR_FAIL;
         const int packaged =
             Zuvo_Offset_PackageCameraParams(pHandle, reinterpret_cast<char *>(own.pDualOffsetBuffer),
@@ -230,7 +230,7 @@ int Zuvo_Offset_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *
             return ZUVO_CALIB_ERR_FAIL;
         }
         LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: memcpy begin\n", kPackName, 158);
-        zuvo::copyOffsetBuffer(*pstOutput, own);
+        zuvo::copyBuffer(*pstOutput, own, zuvo::kOffsetBuffer);
         LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: memcpy end\n", kPackName, 162);
     }
 
