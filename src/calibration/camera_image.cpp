@@ -20,6 +20,13 @@ constexpr const char kParseName[] = "Zuvo_Calib_ParseCameraParams";
 constexpr const char kCheckName[] = "DoCheckSum";
 constexpr const char kBlocksName[] = "ParseCameraParams";
 
+const zuvo::PackEntryMessages kPackEntryMessages = {
+    kPackName,
+    {"[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams enter function done !\n", 47},
+    {"[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams error:input ptr == NULL\n", 50},
+    {"[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams: pstOutput is OK!\n", 55},
+};
+
 const zuvo::BufferMessages kDepthBufferMessages = {
     kPackName,
     {"[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams error:output Depth buffer size[%d] < Depth buffer size [%d] "
@@ -178,12 +185,8 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 int Zuvo_Calib_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *pstOutput)
 {
-    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams enter function done !\n", kPackName, 47);
-    if (pHandle == nullptr || pstOutput == nullptr || pHandle->pSetting == nullptr) {
-        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams error:input ptr == NULL\n", kPackName, 50);
+    if (!zuvo::packEntered(zuvo::packInputPresent(pHandle, pstOutput), kPackEntryMessages))
         return ZUVO_CALIB_ERR_FAIL;
-    }
-    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams: pstOutput is OK!\n", kPackName, 55);
     Zuvo_Calib_Output &own = pHandle->stOutput;
     if (!zuvo::buffersUsable(*pstOutput, own, zuvo::kOffsetBuffer, kClearedSize, kDepthBufferMessages))
         return ZUVO_CALIB_ERR_FAIL;

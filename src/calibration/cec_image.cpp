@@ -24,6 +24,19 @@ constexpr int kFirstQuality = 98;
 constexpr int kLastQuality = 89;
 constexpr int kNoQualityFitted = 88;
 
+const PackEntryMessages kCecPackEntryMessages = {
+    kCecPackName,
+    {"[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams enter function done !\n", 306},
+    {"[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams error:input ptr == NULL\n", 309},
+    {"[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams: pstOutput is OK!\n", 314},
+};
+const PackEntryMessages kPrececPackEntryMessages = {
+    kPrececPackName,
+    {"[ %-24.24s - %-4d ] Zuvo_PRECEC_PackCameraParams enter function done !\n", 363},
+    {"[ %-24.24s - %-4d ] Zuvo_PRECEC_PackCameraParams error:input ptr == NULL\n", 366},
+    {"[ %-24.24s - %-4d ] Zuvo_PRECEC_PackCameraParams: pstOutput is OK!\n", 371},
+};
+
 // The package tests the buffer's pointer and its size against the image itself.
 const BufferMessages kCecBufferMessages = {
     kCecPackName,
@@ -53,11 +66,6 @@ const PackageArguments kPrececPackageArguments = {
 void encodeWithOpenCv(const cv::Mat &image, std::vector<unsigned char> &out, int quality)
 {
     encodeimage(image, out, quality);
-}
-
-bool handleUsable(const Zuvo_Calib_Handle *pHandle, const Zuvo_Calib_Output *pstOutput)
-{
-    return pHandle != nullptr && pstOutput != nullptr && pHandle->pSetting != nullptr;
 }
 
 void writeHeaderAndEntries(unsigned char *image, const Zuvo_Calib_OutputParams &record, const Settings &settings)
@@ -207,15 +215,13 @@ int packageCec(Zuvo_Calib_Handle *pHandle, char *pBuffer, Zuvo_Calib_OutputParam
 
 int packCec(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *pstOutput, const JpegEncoder &encode)
 {
-    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams enter function done !\n", kCecPackName, 306);
     // The caller's buffer is copied into at the end: one that declares bytes it does not have is
     // refused up front. A missing buffer declared empty never reaches the copy: the size test or
     // the package refuses it first.
-    if (!handleUsable(pHandle, pstOutput) || (pstOutput->pCecBuffer == nullptr && pstOutput->uiCecBufSize != 0)) {
-        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams error:input ptr == NULL\n", kCecPackName, 309);
+    const bool usable =
+        packInputPresent(pHandle, pstOutput) && (pstOutput->pCecBuffer != nullptr || pstOutput->uiCecBufSize == 0);
+    if (!packEntered(usable, kCecPackEntryMessages))
         return ZUVO_CALIB_ERR_FAIL;
-    }
-    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams: pstOutput is OK!\n", kCecPackName, 314);
     Zuvo_Calib_Output &own = pHandle->stOutput;
     if (!buffersUsable(*pstOutput, own, kCecBuffer, 0, kCecBufferMessages))
         return ZUVO_CALIB_ERR_FAIL;
@@ -287,12 +293,8 @@ int Zuvo_CEC_PackageCameraParams(Zuvo_Calib_Handle *pHandle, char *pBuffer, Zuvo
 
 int Zuvo_PRECEC_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *pstOutput)
 {
-    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_PRECEC_PackCameraParams enter function done !\n", kPrececPackName, 363);
-    if (!handleUsable(pHandle, pstOutput)) {
-        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_PRECEC_PackCameraParams error:input ptr == NULL\n", kPrececPackName, 366);
+    if (!zuvo::packEntered(zuvo::packInputPresent(pHandle, pstOutput), kPrececPackEntryMessages))
         return ZUVO_CALIB_ERR_FAIL;
-    }
-    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_PRECEC_PackCameraParams: pstOutput is OK!\n", kPrececPackName, 371);
     Zuvo_Calib_Output &own = pHandle->stOutput;
     // The package learns the buffer's size as it was before the announcement below shrinks it.
     const size_t bufferSize = own.uiCecBufSize;

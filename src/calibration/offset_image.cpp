@@ -23,6 +23,13 @@ namespace {
 constexpr const char kPackName[] = "Zuvo_Offset_PackCameraParams";
 constexpr const char kPackageName[] = "Zuvo_Offset_PackageCameraParams";
 
+const zuvo::PackEntryMessages kPackEntryMessages = {
+    kPackName,
+    {"[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams enter function done !\n", 105},
+    {"[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams error:input ptr == NULL\n", 108},
+    {"[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: pstOutput is OK!\n", 113},
+};
+
 const zuvo::BufferMessages kOffsetBufferMessages = {
     kPackName,
     {"[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams error:output Offset buffer size[%d] < Offset buffer size "
@@ -194,12 +201,8 @@ bool packOemBuffer(const Zuvo_Calib_OutputParams &record, Zuvo_Calib_Output &out
 
 int Zuvo_Offset_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *pstOutput)
 {
-    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams enter function done !\n", kPackName, 105);
-    if (pHandle == nullptr || pstOutput == nullptr || pHandle->pSetting == nullptr) {
-        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams error:input ptr == NULL\n", kPackName, 108);
+    if (!zuvo::packEntered(zuvo::packInputPresent(pHandle, pstOutput), kPackEntryMessages))
         return ZUVO_CALIB_ERR_FAIL;
-    }
-    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: pstOutput is OK!\n", kPackName, 113);
     Zuvo_Calib_Output &own = pHandle->stOutput;
     LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: CEC: %d, OFFSET: %d\n", kPackName, 116,
              static_cast<int>(pstOutput->uiCecBufSize), static_cast<int>(pstOutput->uiDualOffsetBufSize));

@@ -1,4 +1,4 @@
-// Buffer checks and the copy shared by the pack functions.
+// Entry, buffer checks and the copy shared by the pack functions.
 #include "pack_steps.h"
 
 #include <cstring>
@@ -6,6 +6,17 @@
 #include "log.h"
 
 namespace zuvo {
+
+bool packEntered(bool usable, const PackEntryMessages &m)
+{
+    LogPrint(4, m.enter.format, m.name, m.enter.line);
+    if (!usable) {
+        LogPrint(6, m.inputError.format, m.name, m.inputError.line);
+        return false;
+    }
+    LogPrint(4, m.inputOk.format, m.name, m.inputOk.line);
+    return true;
+}
 
 bool buffersUsable(const Zuvo_Calib_Output &caller, const Zuvo_Calib_Output &own, OutputBuffer buffer, size_t cleared,
                    const BufferMessages &m)

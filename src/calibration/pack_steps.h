@@ -1,5 +1,5 @@
-// The steps that the pack functions share: the checks on the handle's buffer before the package
-// writes it and the copy into the caller's buffer after.
+// The steps that the pack functions share: the entry and argument test, the checks on the handle's
+// buffer before the package writes it and the copy into the caller's buffer after.
 #ifndef ZUVO_CALIBRATION_PACK_STEPS_H
 #define ZUVO_CALIBRATION_PACK_STEPS_H
 
@@ -15,6 +15,23 @@ struct PackMessage {
     const char *format;
     int line;
 };
+
+// What each pack function logs as it enters and tests its arguments, under its function-name field.
+struct PackEntryMessages {
+    const char *name;
+    PackMessage enter;
+    PackMessage inputError;
+    PackMessage inputOk;
+};
+
+// Handle, its settings and the caller's output: what every pack function needs before the rest.
+inline bool packInputPresent(const Zuvo_Calib_Handle *pHandle, const Zuvo_Calib_Output *pstOutput)
+{
+    return pHandle != nullptr && pstOutput != nullptr && pHandle->pSetting != nullptr;
+}
+
+// Logs the entry, then whether the arguments are usable: a refusal at priority 6.
+bool packEntered(bool usable, const PackEntryMessages &messages);
 
 // One of an output's two buffers, named alike in the caller's output and the handle's.
 struct OutputBuffer {
