@@ -1,5 +1,4 @@
 // Packs the camera-parameter OTP image, and verifies, decodes and prints a stored one.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,6 +8,7 @@
 #include "checksum.h"
 #include "log.h"
 #include "pack_steps.h"
+#include "package_input.h"
 #include "zuvo_calib_ext.h"
 
 namespace {
@@ -20,7 +20,14 @@ constexpr const char kParseName[] = "Zuvo_Calib_ParseCameraParams";
 constexpr const char kCheckName[] = "DoCheckSum";
 constexpr const char kBlocksName[] = "ParseCameraParams";
 
-const zuvo::OffsetBufferMessages kDepthBufferMessages = {
+const zuvo::PackEntryMessages kPackEntryMessages = {
+    kPackName,
+    {"[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams enter function done !\n", 47},
+    {"[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams error:input ptr == NULL\n", 50},
+    {"[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams: pstOutput is OK!\n", 55},
+};
+
+const zuvo::BufferMessages kDepthBufferMessages = {
     kPackName,
     {"[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams error:output Depth buffer size[%d] < Depth buffer size [%d] "
      "in need!\n",
@@ -43,6 +50,17 @@ constexpr unsigned kMaxBlocks = 2;
 constexpr size_t kTotalChecksumAt = kImageSize - 1;
 // The package clears more than the image proper.
 constexpr size_t kClearedSize = 4220;
+
+// No more distances than there are blocks; the status is read from the handle's own records, so
+// they must be there too.
+const zuvo::PackageArguments kPackageArguments = {
+    kPackageName,
+    {"[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams: input param error,iTotalDistance[%d] no in range of "
+     "uiDistanceNum(0,%d]!\n",
+     689},
+    static_cast<int>(kMaxBlocks),
+    true,
+};
 
 constexpr size_t kVersionAt = 0;
 constexpr size_t kCountAt = 1;
@@ -167,14 +185,10 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 int Zuvo_Calib_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *pstOutput)
 {
-    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams enter function done !\n", kPackName, 47);
-    if (pHandle == nullptr || pstOutput == nullptr || pHandle->pSetting == nullptr) {
-        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams error:input ptr == NULL\n", kPackName, 50);
+    if (!zuvo::packEntered(zuvo::packInputPresent(pHandle, pstOutput), kPackEntryMessages))
         return ZUVO_CALIB_ERR_FAIL;
-    }
-    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams: pstOutput is OK!\n", kPackName, 55);
     Zuvo_Calib_Output &own = pHandle->stOutput;
-    if (!zuvo::offsetBuffersUsable(*pstOutput, own, kClearedSize, kDepthBufferMessages))
+    if (!zuvo::buffersUsable(*pstOutput, own, zuvo::kOffsetBuffer, kClearedSize, kDepthBufferMessages))
         return ZUVO_CALIB_ERR_FAIL;
     const int packaged = Zuvo_Calib_PackageCameraParams(
         pHandle, reinterpret_cast<char *>(own.pDualOffsetBuffer), pHandle->pstOutputParams,
@@ -184,7 +198,7 @@ int Zuvo_Calib_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *p
                  packaged);
         return ZUVO_CALIB_ERR_FAIL;
     }
-    zuvo::copyOffsetBuffer(*pstOutput, own);
+    zuvo::copyBuffer(*pstOutput, own, zuvo::kOffsetBuffer);
     LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_PackCameraParams: Zuvo_Calib_PackageCameraParams %u Success!\n",
              kPackName, 99, pstOutput->uiDualOffsetBufSize);
     return ZUVO_CALIB_OK;
@@ -193,19 +207,8 @@ int Zuvo_Calib_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *p
 int Zuvo_Calib_PackageCameraParams(Zuvo_Calib_Handle *pHandle, char *pBuffer, Zuvo_Calib_OutputParams *pstOutputParams,
                                    unsigned char iTotalDistance)
 {
-    // Without settings there is no distance count to test against; it shows as 0.
-    const int distanceNum =
-        pHandle != nullptr && pHandle->pSetting != nullptr ? pHandle->pSetting->m_iBoardDistanceNum : 0;
-    const int bound = std::min(distanceNum, static_cast<int>(kMaxBlocks));
-    // The status is read from the handle's own records, so they must be there too.
-    if (pHandle == nullptr || pHandle->pSetting == nullptr || pHandle->pstOutputParams == nullptr ||
-        pBuffer == nullptr || pstOutputParams == nullptr || iTotalDistance == 0 || bound < iTotalDistance) {
-        LogPrint(6,
-                 "[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams: input param error,iTotalDistance[%d] no in "
-                 "range of uiDistanceNum(0,%d]!\n",
-                 kPackageName, 689, iTotalDistance, bound);
+    if (!zuvo::testPackageInput(pHandle, pBuffer, pstOutputParams, iTotalDistance, kPackageArguments))
         return ZUVO_CALIB_ERR_FAIL;
-    }
     unsigned char *image = reinterpret_cast<unsigned char *>(pBuffer);
     std::memset(image, 0, kClearedSize);
 

@@ -8,6 +8,7 @@
 
 #include "checksum.h"
 #include "log.h"
+#include "pack_steps.h"
 #include "package_input.h"
 #include "zuvo_calib_ext.h"
 
@@ -23,14 +24,48 @@ constexpr int kFirstQuality = 98;
 constexpr int kLastQuality = 89;
 constexpr int kNoQualityFitted = 88;
 
+const PackEntryMessages kCecPackEntryMessages = {
+    kCecPackName,
+    {"[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams enter function done !\n", 306},
+    {"[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams error:input ptr == NULL\n", 309},
+    {"[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams: pstOutput is OK!\n", 314},
+};
+const PackEntryMessages kPrececPackEntryMessages = {
+    kPrececPackName,
+    {"[ %-24.24s - %-4d ] Zuvo_PRECEC_PackCameraParams enter function done !\n", 363},
+    {"[ %-24.24s - %-4d ] Zuvo_PRECEC_PackCameraParams error:input ptr == NULL\n", 366},
+    {"[ %-24.24s - %-4d ] Zuvo_PRECEC_PackCameraParams: pstOutput is OK!\n", 371},
+};
+
+// The package tests the buffer's pointer and its size against the image itself.
+const BufferMessages kCecBufferMessages = {
+    kCecPackName,
+    {"[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams error:output CEC buffer size[%d] < CEC buffer size [%d] in "
+     "need!\n",
+     320},
+    {"[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams: output CEC buffer size[%d] , CEC buffer size [%d] in need!\n",
+     326},
+    {nullptr, 0},
+    {nullptr, 0},
+    {nullptr, 0},
+};
+
+const PackageArguments kCecPackageArguments = {
+    kCecPackageName,
+    {"[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams: input param error,iTotalDistance[%d] no in range of "
+     "uiDistanceNum(0,%d]!\n",
+     1269},
+};
+const PackageArguments kPrececPackageArguments = {
+    kPrececPackageName,
+    {"[ %-24.24s - %-4d ] Zuvo_PRECEC_PackageCameraParams: input param error,iTotalDistance[%d] no in range of "
+     "uiDistanceNum(0,%d]!\n",
+     1481},
+};
+
 void encodeWithOpenCv(const cv::Mat &image, std::vector<unsigned char> &out, int quality)
 {
     encodeimage(image, out, quality);
-}
-
-bool handleUsable(const Zuvo_Calib_Handle *pHandle, const Zuvo_Calib_Output *pstOutput)
-{
-    return pHandle != nullptr && pstOutput != nullptr && pHandle->pSetting != nullptr;
 }
 
 void writeHeaderAndEntries(unsigned char *image, const Zuvo_Calib_OutputParams &record, const Settings &settings)
@@ -72,7 +107,7 @@ void reduceFpn(const cv::Mat &fpn, cv::Mat &reduced, uint32_t &clipCount, uint32
             const uint16_t value = in[x];
             clipCount += value >= 1024 ? 1u : 0u;
             highCount += value >= 764 && value < 1024 ? 1u : 0u;
-            out[x] = reduceFpnValue(value);
+            out[x] = reduceFpnValueClamping(value);
         }
     }
 }
@@ -134,14 +169,8 @@ int packageJpegBlock(unsigned char *image, Zuvo_Calib_OutputParams &record, int 
 int packageCec(Zuvo_Calib_Handle *pHandle, char *pBuffer, Zuvo_Calib_OutputParams *pstOutputParams,
                unsigned char iTotalDistance, size_t bufferSize, const JpegEncoder &encode)
 {
-    const PackageInput input = testPackageInput(pHandle, pBuffer, pstOutputParams, iTotalDistance);
-    if (!input.passed) {
-        LogPrint(6,
-                 "[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams: input param error,iTotalDistance[%d] no in "
-                 "range of uiDistanceNum(0,%d]!\n",
-                 kCecPackageName, 1269, iTotalDistance, input.boardDistanceNum);
+    if (!testPackageInput(pHandle, pBuffer, pstOutputParams, iTotalDistance, kCecPackageArguments))
         return ZUVO_CALIB_ERR_FAIL;
-    }
     const Settings &settings = *pHandle->pSetting;
     const bool jpegBranch = settings.m_iCECImageWidth == 640;
     const int height = settings.m_iCECImageHeight;
@@ -186,28 +215,16 @@ int packageCec(Zuvo_Calib_Handle *pHandle, char *pBuffer, Zuvo_Calib_OutputParam
 
 int packCec(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *pstOutput, const JpegEncoder &encode)
 {
-    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams enter function done !\n", kCecPackName, 306);
     // The caller's buffer is copied into at the end: one that declares bytes it does not have is
     // refused up front. A missing buffer declared empty never reaches the copy: the size test or
     // the package refuses it first.
-    if (!handleUsable(pHandle, pstOutput) || (pstOutput->pCecBuffer == nullptr && pstOutput->uiCecBufSize != 0)) {
-        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams error:input ptr == NULL\n", kCecPackName, 309);
+    const bool usable =
+        packInputPresent(pHandle, pstOutput) && (pstOutput->pCecBuffer != nullptr || pstOutput->uiCecBufSize == 0);
+    if (!packEntered(usable, kCecPackEntryMessages))
         return ZUVO_CALIB_ERR_FAIL;
-    }
-    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams: pstOutput is OK!\n", kCecPackName, 314);
     Zuvo_Calib_Output &own = pHandle->stOutput;
-    if (pstOutput->uiCecBufSize < own.uiCecBufSize) {
-        LogPrint(6,
-                 "[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams error:output CEC buffer size[%d] < CEC buffer size "
-                 "[%d] in need!\n",
-                 kCecPackName, 320, static_cast<int>(pstOutput->uiCecBufSize), static_cast<int>(own.uiCecBufSize));
+    if (!buffersUsable(*pstOutput, own, kCecBuffer, 0, kCecBufferMessages))
         return ZUVO_CALIB_ERR_FAIL;
-    }
-    LogPrint(4,
-             "[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams: output CEC buffer size[%d] , CEC buffer size [%d] in "
-             "need!\n",
-             kCecPackName, 326, static_cast<int>(pstOutput->uiCecBufSize), static_cast<int>(own.uiCecBufSize));
-
     const int packaged =
         packageCec(pHandle, reinterpret_cast<char *>(own.pCecBuffer), pHandle->pstOutputParams,
                    static_cast<unsigned char>(pHandle->pSetting->m_iBoardDistanceNum), own.uiCecBufSize, encode);
@@ -217,8 +234,7 @@ int packCec(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *pstOutput, const Jpeg
         return ZUVO_CALIB_ERR_FAIL;
     }
     // The whole buffer, not only the image: the caller gets the handle's bytes past it too.
-    std::memcpy(pstOutput->pCecBuffer, own.pCecBuffer, own.uiCecBufSize);
-    pstOutput->uiCecBufSize = own.uiCecBufSize;
+    copyBuffer(*pstOutput, own, kCecBuffer);
     LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_CEC_PackCameraParams: Zuvo_CEC_PackageCameraParams %u Success!\n",
              kCecPackName, 357, pstOutput->uiCecBufSize);
     return ZUVO_CALIB_OK;
@@ -227,14 +243,8 @@ int packCec(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *pstOutput, const Jpeg
 int packagePrecec(Zuvo_Calib_Handle *pHandle, char *pBuffer, Zuvo_Calib_OutputParams *pstOutputParams,
                   unsigned char iTotalDistance, size_t bufferSize)
 {
-    const PackageInput input = testPackageInput(pHandle, pBuffer, pstOutputParams, iTotalDistance);
-    if (!input.passed) {
-        LogPrint(6,
-                 "[ %-24.24s - %-4d ] Zuvo_PRECEC_PackageCameraParams: input param error,iTotalDistance[%d] no in "
-                 "range of uiDistanceNum(0,%d]!\n",
-                 kPrececPackageName, 1481, iTotalDistance, input.boardDistanceNum);
+    if (!testPackageInput(pHandle, pBuffer, pstOutputParams, iTotalDistance, kPrececPackageArguments))
         return ZUVO_CALIB_ERR_FAIL;
-    }
     if (bufferSize < kPrececClearedSize) {
         LogPrint(6,
                  "[ %-24.24s - %-4d ] Zuvo_PRECEC_PackageCameraParams error:PRECEC buffer size[%u] < PRECEC image "
@@ -283,12 +293,8 @@ int Zuvo_CEC_PackageCameraParams(Zuvo_Calib_Handle *pHandle, char *pBuffer, Zuvo
 
 int Zuvo_PRECEC_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *pstOutput)
 {
-    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_PRECEC_PackCameraParams enter function done !\n", kPrececPackName, 363);
-    if (!handleUsable(pHandle, pstOutput)) {
-        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_PRECEC_PackCameraParams error:input ptr == NULL\n", kPrececPackName, 366);
+    if (!zuvo::packEntered(zuvo::packInputPresent(pHandle, pstOutput), kPrececPackEntryMessages))
         return ZUVO_CALIB_ERR_FAIL;
-    }
-    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_PRECEC_PackCameraParams: pstOutput is OK!\n", kPrececPackName, 371);
     Zuvo_Calib_Output &own = pHandle->stOutput;
     // The package learns the buffer's size as it was before the announcement below shrinks it.
     const size_t bufferSize = own.uiCecBufSize;

@@ -113,7 +113,7 @@ constexpr size_t kSizeUnknown = std::numeric_limits<size_t>::max();
 using JpegEncoder = std::function<void(const cv::Mat &image, std::vector<unsigned char> &out, int quality)>;
 
 // The 8-bit FPN value of a 16-bit one: 255 from 1024 on, v / 4 below.
-inline unsigned char reduceFpnValue(uint16_t value)
+inline unsigned char reduceFpnValueClamping(uint16_t value)
 {
     return value >= 1024 ? 255 : static_cast<unsigned char>(value >> 2);
 }

@@ -23,7 +23,14 @@ namespace {
 constexpr const char kPackName[] = "Zuvo_Offset_PackCameraParams";
 constexpr const char kPackageName[] = "Zuvo_Offset_PackageCameraParams";
 
-const zuvo::OffsetBufferMessages kOffsetBufferMessages = {
+const zuvo::PackEntryMessages kPackEntryMessages = {
+    kPackName,
+    {"[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams enter function done !\n", 105},
+    {"[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams error:input ptr == NULL\n", 108},
+    {"[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: pstOutput is OK!\n", 113},
+};
+
+const zuvo::BufferMessages kOffsetBufferMessages = {
     kPackName,
     {"[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams error:output Offset buffer size[%d] < Offset buffer size "
      "[%d] in need!\n",
@@ -38,8 +45,16 @@ const zuvo::OffsetBufferMessages kOffsetBufferMessages = {
      141},
 };
 
-// No clamping: values past 510 wrap, and 511 lands on 0 rather than 255.
-unsigned char reduceFpnValue(uint16_t value)
+const zuvo::PackageArguments kPackageArguments = {
+    kPackageName,
+    {"[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams: input param error,iTotalDistance[%d] no in range of "
+     "uiDistanceNum(0,%d]!\n",
+     869},
+};
+
+// The 8-bit FPN value of a 16-bit one: 0 up to 255, then the low byte of v - 255, unclamped,
+// so that 511 lands on 0 rather than 255.
+unsigned char reduceFpnValueWrapping(uint16_t value)
 {
     return value <= 255 ? 0 : static_cast<unsigned char>((value - 255u) & 0xFFu);
 }
@@ -125,7 +140,7 @@ FpnReduction reduceFpnValues(const uint16_t *values, unsigned char *reduced, siz
 #endif
     for (; i < count; ++i) {
         result.largest = values[i] > result.largest ? values[i] : result.largest;
-        reduced[i] = reduceFpnValue(values[i]);
+        reduced[i] = reduceFpnValueWrapping(values[i]);
         result.byteSum += reduced[i];
     }
     return result;
@@ -186,12 +201,8 @@ bool packOemBuffer(const Zuvo_Calib_OutputParams &record, Zuvo_Calib_Output &out
 
 int Zuvo_Offset_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *pstOutput)
 {
-    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams enter function done !\n", kPackName, 105);
-    if (pHandle == nullptr || pstOutput == nullptr || pHandle->pSetting == nullptr) {
-        LogPrint(6, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams error:input ptr == NULL\n", kPackName, 108);
+    if (!zuvo::packEntered(zuvo::packInputPresent(pHandle, pstOutput), kPackEntryMessages))
         return ZUVO_CALIB_ERR_FAIL;
-    }
-    LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: pstOutput is OK!\n", kPackName, 113);
     Zuvo_Calib_Output &own = pHandle->stOutput;
     LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: CEC: %d, OFFSET: %d\n", kPackName, 116,
              static_cast<int>(pstOutput->uiCecBufSize), static_cast<int>(pstOutput->uiDualOffsetBufSize));
@@ -210,7 +221,7 @@ int Zuvo_Offset_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *
     const Settings &settings = *pHandle->pSetting;
     // After a repair the stored offset image stays as it is; only the OEM buffer is rebuilt.
     if (settings.m_zuvo_offset_calib != ZUVO_CALIB_REPAIRED) {
-        if (!zuvo::offsetBuffersUsable(*pstOutput, own, kOtpClearedSize, kOffsetBufferMessages))
+        if (!zuvo::buffersUsable(*pstOutput, own, zuvo::kOffsetBuffer, kOtpClearedSize, kOffsetBufferMessages))
             return ZUVO_CALIB_ERR_FAIL;
         const int packaged =
             Zuvo_Offset_PackageCameraParams(pHandle, reinterpret_cast<char *>(own.pDualOffsetBuffer),
@@ -222,7 +233,7 @@ int Zuvo_Offset_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *
             return ZUVO_CALIB_ERR_FAIL;
         }
         LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: memcpy begin\n", kPackName, 158);
-        zuvo::copyOffsetBuffer(*pstOutput, own);
+        zuvo::copyBuffer(*pstOutput, own, zuvo::kOffsetBuffer);
         LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Offset_PackCameraParams: memcpy end\n", kPackName, 162);
     }
 
@@ -243,14 +254,8 @@ int Zuvo_Offset_PackCameraParams(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_Output *
 int Zuvo_Offset_PackageCameraParams(Zuvo_Calib_Handle *pHandle, char *pBuffer,
                                     Zuvo_Calib_OutputParams *pstOutputParams, unsigned char iTotalDistance)
 {
-    const zuvo::PackageInput input = zuvo::testPackageInput(pHandle, pBuffer, pstOutputParams, iTotalDistance);
-    if (!input.passed) {
-        LogPrint(6,
-                 "[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams: input param error,iTotalDistance[%d] no in "
-                 "range of uiDistanceNum(0,%d]!\n",
-                 kPackageName, 869, iTotalDistance, input.boardDistanceNum);
+    if (!zuvo::testPackageInput(pHandle, pBuffer, pstOutputParams, iTotalDistance, kPackageArguments))
         return ZUVO_CALIB_ERR_FAIL;
-    }
     LogPrint(4, "[ %-24.24s - %-4d ] Zuvo_Calib_PackageCameraParams: enter the function!\n", kPackageName, 872);
     unsigned char *image = reinterpret_cast<unsigned char *>(pBuffer);
     std::memset(image, 0, kOtpClearedSize);
