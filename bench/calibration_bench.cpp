@@ -102,10 +102,29 @@ void CreateDestroyPeer(benchmark::State &state)
 }
 BENCHMARK(CreateDestroyPeer)->Name("Floor/CreateDestroy")->Unit(benchmark::kMicrosecond);
 
-// A repair handle over stored offset and OEM images; run() is one timed repair.
-class RepairRig {
+// A station's handle, released with the rig.
+class Rig {
 public:
-    RepairRig() : station_(ZUVO_CALIB_REPAIR), otp_(4220, 0), oem_(kOemSize, 0)
+    Rig(const Rig &) = delete;
+    Rig &operator=(const Rig &) = delete;
+    bool ready() const { return handle_ != nullptr; }
+
+protected:
+    explicit Rig(std::uint32_t type) : station_(type) {}
+    ~Rig()
+    {
+        if (handle_ != nullptr)
+            release(handle_);
+    }
+
+    Station station_;
+    Zuvo_Calib_Handle *handle_ = nullptr;
+};
+
+// A repair handle over stored offset and OEM images; run() is one timed repair.
+class RepairRig : public Rig {
+public:
+    RepairRig() : Rig(ZUVO_CALIB_REPAIR), otp_(4220, 0), oem_(kOemSize, 0)
     {
         for (int k = 0; k < 24; ++k)
             putFloat(oem_, kOemCoefficientsAt + 4 * k, 0.5f * std::cos(0.4f * static_cast<float>(k)));
@@ -114,28 +133,18 @@ public:
         Zuvo_Calib_Output stored = buffers(otp_, oem_);
         handle_ = station_.create(&stored);
     }
-    ~RepairRig()
-    {
-        if (handle_ != nullptr)
-            release(handle_);
-    }
-    RepairRig(const RepairRig &) = delete;
-    RepairRig &operator=(const RepairRig &) = delete;
 
-    bool ready() const { return handle_ != nullptr; }
     bool run() { return Zuvo_Calib_Process(handle_, station_.input.get()) == ZUVO_CALIB_REPAIR_DONE; }
 
 private:
-    Station station_;
     std::vector<unsigned char> otp_, oem_;
-    Zuvo_Calib_Handle *handle_ = nullptr;
 };
 
 // An offset handle whose record 0 carries offsets, CEC coefficients and an FPN frame; run() is
 // one timed generation with the offset packing.
-class PackingRig {
+class PackingRig : public Rig {
 public:
-    PackingRig() : station_(ZUVO_CALIB_OFFSET), result_(new Zuvo_Calib_Result())
+    PackingRig() : Rig(ZUVO_CALIB_OFFSET), result_(new Zuvo_Calib_Result())
     {
         handle_ = station_.create(nullptr);
         if (handle_ == nullptr)
@@ -150,15 +159,7 @@ public:
         otp_.resize(handle_->stOutput.uiDualOffsetBufSize);
         oem_.resize(kOemSize);
     }
-    ~PackingRig()
-    {
-        if (handle_ != nullptr)
-            release(handle_);
-    }
-    PackingRig(const PackingRig &) = delete;
-    PackingRig &operator=(const PackingRig &) = delete;
 
-    bool ready() const { return handle_ != nullptr; }
     int run()
     {
         Zuvo_Calib_Output out = buffers(otp_, oem_);
@@ -166,10 +167,8 @@ public:
     }
 
 private:
-    Station station_;
     std::unique_ptr<Zuvo_Calib_Result> result_;
     std::vector<unsigned char> otp_, oem_;
-    Zuvo_Calib_Handle *handle_ = nullptr;
 };
 
 void Repair(benchmark::State &state)
