@@ -1,15 +1,34 @@
 // Runs every benchmark once, interleaved with repetitions, then prints each path beside its floor.
 #include <benchmark/benchmark.h>
 
+#include <android/log.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_rows.h"
 
 namespace zuvo::bench {
+
+namespace {
+
+// Where the capturing logger puts the records; only set while captureLog runs.
+std::vector<LogLine> *g_captured = nullptr;
+
+void captureLine(const __android_logger_data *data, const char *message)
+{
+    g_captured->push_back(LogLine{data->priority, data->tag != nullptr ? data->tag : "", message});
+}
+
+} // namespace
 
 void registerCopyFloor(const char *path, std::size_t read, std::size_t written)
 {
@@ -21,7 +40,69 @@ void registerCopyFloor(const char *path, std::size_t read, std::size_t written)
     })->Unit(benchmark::kMicrosecond);
 }
 
+std::vector<LogLine> captureLog(const std::function<void()> &call)
+{
+    std::vector<LogLine> lines;
+    g_captured = &lines;
+    __android_log_set_logger(captureLine);
+    call();
+#if defined(__ANDROID__)
+    __android_log_set_logger(__android_log_logd_logger);
+#else
+    __android_log_set_logger(__android_log_stderr_logger);
+#endif
+    g_captured = nullptr;
+    return lines;
+}
+
+void registerLoggedCopyFloor(const char *path, std::size_t read, std::size_t written,
+                             std::function<std::vector<LogLine>()> lines)
+{
+    struct Floor {
+        CopyFloor copy;
+        std::function<std::vector<LogLine>()> source;
+        std::vector<LogLine> lines;
+        bool captured = false;
+    };
+    auto floor = std::make_shared<Floor>(Floor{CopyFloor((read + written) / 2), std::move(lines), {}, false});
+    benchmark::RegisterBenchmark((std::string(kFloorPrefix) + path).c_str(), [floor](benchmark::State &state) {
+        if (!floor->captured) {
+            floor->lines = floor->source();
+            floor->captured = true;
+        }
+        if (floor->lines.empty()) {
+            state.SkipWithError("the path wrote no log line to replay");
+            return;
+        }
+        for (auto _ : state) {
+            for (const LogLine &line : floor->lines)
+                __android_log_write(line.priority, line.tag.c_str(), line.text.c_str());
+            floor->copy.run();
+        }
+    })->Unit(benchmark::kMicrosecond);
+}
+
 namespace {
+
+// The reporter made here does not read --benchmark_color itself: colour as the flag says (the
+// last one counts), and without it only when standard output is a terminal.
+bool colourWanted(int argc, char **argv)
+{
+    std::string value = "auto";
+    const std::string flag = "--benchmark_color=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(flag, 0) == 0)
+            value = arg.substr(flag.size());
+    }
+    if (value == "auto") {
+        const char *term = std::getenv("TERM");
+        return isatty(STDOUT_FILENO) != 0 && term != nullptr && *term != '\0' && std::string(term) != "dumb";
+    }
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return !(value == "false" || value == "no" || value == "off" || value == "0" || value == "f" || value == "n");
+}
 
 // The aims, as ratios of the path to its floor.
 struct Aim {
@@ -45,6 +126,8 @@ constexpr Aim kAims[] = {
 // Keeps the console output and remembers each benchmark's median (or its only run).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(bool colour) : ConsoleReporter(colour ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -106,10 +189,11 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         args.push_back(argv[i]);
     int count = static_cast<int>(args.size());
+    const bool colour = zuvo::bench::colourWanted(count, args.data());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
-    zuvo::bench::RatioReporter reporter;
+    zuvo::bench::RatioReporter reporter(colour);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.summary();
     benchmark::Shutdown();

@@ -1,4 +1,5 @@
-// Shared pieces of the benchmarks: the copy floor and the names that pair a path with its floor.
+// Shared pieces of the benchmarks: the copy floor, the log it may carry, and the names that pair a
+// path with its floor.
 #ifndef ZUVO_BENCH_ROWS_H
 #define ZUVO_BENCH_ROWS_H
 
@@ -6,6 +7,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace zuvo::bench {
@@ -31,6 +34,21 @@ private:
 
 // Registers the copy of (read + written) / 2 bytes, which reads and writes as much as the path moves.
 void registerCopyFloor(const char *path, std::size_t read, std::size_t written);
+
+// One record as the library handed it to liblog.
+struct LogLine {
+    int priority;
+    std::string tag;
+    std::string text;
+};
+
+// The records that call writes, caught by a logger of our own instead of being written.
+std::vector<LogLine> captureLog(const std::function<void()> &call);
+
+// The copy floor plus writing, with __android_log_write, the lines that the path must log too;
+// lines() gives them, captured once on the floor's first run.
+void registerLoggedCopyFloor(const char *path, std::size_t read, std::size_t written,
+                             std::function<std::vector<LogLine>()> lines);
 
 } // namespace zuvo::bench
 

@@ -102,61 +102,120 @@ void CreateDestroyPeer(benchmark::State &state)
 }
 BENCHMARK(CreateDestroyPeer)->Name("Floor/CreateDestroy")->Unit(benchmark::kMicrosecond);
 
+// A station's handle, released with the rig.
+class Rig {
+public:
+    Rig(const Rig &) = delete;
+    Rig &operator=(const Rig &) = delete;
+    bool ready() const { return handle_ != nullptr; }
+
+protected:
+    explicit Rig(std::uint32_t type) : station_(type) {}
+    ~Rig()
+    {
+        if (handle_ != nullptr)
+            release(handle_);
+    }
+
+    Station station_;
+    Zuvo_Calib_Handle *handle_ = nullptr;
+};
+
+// A repair handle over stored offset and OEM images; run() is one timed repair.
+class RepairRig : public Rig {
+public:
+    RepairRig() : Rig(ZUVO_CALIB_REPAIR), otp_(4220, 0), oem_(kOemSize, 0)
+    {
+        for (int k = 0; k < 24; ++k)
+            putFloat(oem_, kOemCoefficientsAt + 4 * k, 0.5f * std::cos(0.4f * static_cast<float>(k)));
+        for (int k = 0; k < 21; ++k)
+            putFloat(otp_, kOtpOffsetsAt + 4 * k, 40.0f - 1.75f * static_cast<float>(k));
+        Zuvo_Calib_Output stored = buffers(otp_, oem_);
+        handle_ = station_.create(&stored);
+    }
+
+    bool run() { return Zuvo_Calib_Process(handle_, station_.input.get()) == ZUVO_CALIB_REPAIR_DONE; }
+
+private:
+    std::vector<unsigned char> otp_, oem_;
+};
+
+// An offset handle whose record 0 carries offsets, CEC coefficients and an FPN frame; run() is
+// one timed generation with the offset packing.
+class PackingRig : public Rig {
+public:
+    PackingRig() : Rig(ZUVO_CALIB_OFFSET), result_(new Zuvo_Calib_Result())
+    {
+        handle_ = station_.create(nullptr);
+        if (handle_ == nullptr)
+            return;
+        Zuvo_Calib_OutputParams &record = handle_->pstOutputParams[0];
+        for (int k = 0; k < 21; ++k)
+            record.OffsetParams[k] = 40.0f - 1.75f * static_cast<float>(k);
+        record.cyclicCoefficient[0].iCoeffNum = 24;
+        for (int k = 0; k < 24; ++k)
+            record.cyclicCoefficient[0].fCoeff[k] = 0.5f * std::cos(0.4f * static_cast<float>(k));
+        std::memcpy(record.usFpnData, station_.frame.data(), kFpnValues * sizeof(std::uint16_t));
+        otp_.resize(handle_->stOutput.uiDualOffsetBufSize);
+        oem_.resize(kOemSize);
+    }
+
+    int run()
+    {
+        Zuvo_Calib_Output out = buffers(otp_, oem_);
+        return Zuvo_Calib_GenerateOTPBuffer(handle_, result_.get(), &out);
+    }
+
+private:
+    std::unique_ptr<Zuvo_Calib_Result> result_;
+    std::vector<unsigned char> otp_, oem_;
+};
+
 void Repair(benchmark::State &state)
 {
-    Station station(ZUVO_CALIB_REPAIR);
-    std::vector<unsigned char> otp(4220, 0), oem(kOemSize, 0);
-    for (int k = 0; k < 24; ++k)
-        putFloat(oem, kOemCoefficientsAt + 4 * k, 0.5f * std::cos(0.4f * static_cast<float>(k)));
-    for (int k = 0; k < 21; ++k)
-        putFloat(otp, kOtpOffsetsAt + 4 * k, 40.0f - 1.75f * static_cast<float>(k));
-    const Zuvo_Calib_Output stored = buffers(otp, oem);
-    Zuvo_Calib_Output copy = stored;
-    Zuvo_Calib_Handle *handle = station.create(&copy);
-    if (handle == nullptr) {
+    RepairRig rig;
+    if (!rig.ready()) {
         state.SkipWithError("creation failed");
         return;
     }
     for (auto _ : state) {
-        if (Zuvo_Calib_Process(handle, station.input.get()) != ZUVO_CALIB_REPAIR_DONE) {
+        if (!rig.run()) {
             state.SkipWithError("repair failed");
             break;
         }
     }
-    release(handle);
 }
 BENCHMARK(Repair)->Unit(benchmark::kMicrosecond);
 
 void OffsetPacking(benchmark::State &state)
 {
-    Station station(ZUVO_CALIB_OFFSET);
-    Zuvo_Calib_Handle *handle = station.create(nullptr);
-    if (handle == nullptr) {
+    PackingRig rig;
+    if (!rig.ready()) {
         state.SkipWithError("creation failed");
         return;
     }
-    Zuvo_Calib_OutputParams &record = handle->pstOutputParams[0];
-    for (int k = 0; k < 21; ++k)
-        record.OffsetParams[k] = 40.0f - 1.75f * static_cast<float>(k);
-    record.cyclicCoefficient[0].iCoeffNum = 24;
-    for (int k = 0; k < 24; ++k)
-        record.cyclicCoefficient[0].fCoeff[k] = 0.5f * std::cos(0.4f * static_cast<float>(k));
-    std::memcpy(record.usFpnData, station.frame.data(), kFpnValues * sizeof(std::uint16_t));
-    std::vector<unsigned char> otp(handle->stOutput.uiDualOffsetBufSize), oem(kOemSize);
-    std::unique_ptr<Zuvo_Calib_Result> result(new Zuvo_Calib_Result());
     for (auto _ : state) {
-        Zuvo_Calib_Output out = buffers(otp, oem);
-        benchmark::DoNotOptimize(Zuvo_Calib_GenerateOTPBuffer(handle, result.get(), &out));
+        benchmark::DoNotOptimize(rig.run());
         benchmark::ClobberMemory();
     }
-    release(handle);
 }
 BENCHMARK(OffsetPacking)->Unit(benchmark::kMicrosecond);
 
+// The lines of one call as the timed loop makes it: after a first call on the same handle.
+template <typename Rig> std::vector<zuvo::bench::LogLine> linesOfOneCall()
+{
+    Rig rig;
+    if (!rig.ready())
+        return {};
+    rig.run();
+    return zuvo::bench::captureLog([&rig] { rig.run(); });
+}
+
+// Most of both paths' time is the log lines the library must write; their floors write them too.
 const bool kFloors = [] {
     constexpr std::size_t kFrameBytes = kFpnValues * sizeof(std::uint16_t);
-    zuvo::bench::registerCopyFloor("Repair", kFrameBytes, kFrameBytes);
-    zuvo::bench::registerCopyFloor("OffsetPacking", kFrameBytes, kFpnValues);
+    zuvo::bench::registerLoggedCopyFloor("Repair", kFrameBytes, kFrameBytes, linesOfOneCall<RepairRig>);
+    zuvo::bench::registerLoggedCopyFloor("OffsetPacking", kFrameBytes, kFpnValues, linesOfOneCall<PackingRig>);
     return true;
 }();
 

@@ -1,5 +1,6 @@
-// Stand-in for the host process: packs a synthetic offset calibration, stores the images,
-// repairs from them as a device would and checks that the repair gives back what was packed.
+// Stand-in for the host process: on synthetic results it packs and stores an offset calibration,
+// repairs from the stored images as a device would, packs the camera-parameter image and the CEC
+// buffer and runs the depth pipeline, checking each time that what comes back is what went in.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -45,23 +46,42 @@ struct Options {
     std::string pinId = "sunny_lumentum";
 };
 
-void usage(const char *program)
+// A mistyped command line is told apart from a run that failed: 2, not 1.
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+void usage(FILE *to, const char *program)
 {
-    std::printf("usage: %s [--settings FILE] [--temp-shift FILE] [--out DIR] [--pin-id ID]\n"
-                "\n"
-                "Packs a synthetic offset calibration with libZuvo_calibration, writes the offset OTP\n"
-                "image and the OEM buffer to DIR, repairs a new handle from those two files and a\n"
-                "frame, and checks that the restored values equal the packed ones.\n"
-                "\n"
-                "  --settings FILE    settings file of an offset calibration (Zuvo_Offset_Calib 3)\n"
-                "                     default: %s\n"
-                "  --temp-shift FILE  temperature-shift text file\n"
-                "                     default: %s\n"
-                "  --out DIR          output folder, created if missing; default: ./zuvo_host_out\n"
-                "  --pin-id ID        module PinID; default: sunny_lumentum\n"
-                "\n"
-                "Exit status 0 when every step succeeds and every check holds, 1 otherwise.\n",
-                program, Options().settings.c_str(), Options().tempShift.c_str());
+    std::fprintf(to,
+                 "usage: %s [--settings FILE] [--temp-shift FILE] [--out DIR] [--pin-id ID]\n"
+                 "\n"
+                 "Drives libZuvo_calibration as a factory host would, on synthetic results, and checks\n"
+                 "what comes back. Files go to DIR:\n"
+                 "  offset and OEM  an offset handle packs the offset OTP image and the OEM buffer\n"
+                 "                  (offset_otp.bin, oem_info.bin)\n"
+                 "  repair          a new handle restores CEC coefficients, offset parameters and the\n"
+                 "                  FPN image from those two files and a frame, then regenerates the\n"
+                 "                  OEM buffer, which must equal the stored one (oem_info_repaired.bin)\n"
+                 "  camera image    a camera handle packs the camera-parameter OTP image, which is\n"
+                 "                  parsed back to text (settings_camera.yaml, camera_otp.bin,\n"
+                 "                  camera_otp.txt)\n"
+                 "  CEC             a handle of type 2 packs the CEC buffer, whose FPN JPEG is decoded\n"
+                 "                  back (cec_buffer.bin, cec_fpn.jpg)\n"
+                 "  depth and PLY   a processor for a 640 x 480 sensor measures a flat wall at 1800 mm\n"
+                 "                  in three frames and stores the last one's points (depth/wall.ply,\n"
+                 "                  beside the processor's nine debug files)\n"
+                 "A summary goes to standard output, the library's log to standard error.\n"
+                 "\n"
+                 "  --settings FILE    settings file of an offset calibration (Zuvo_Offset_Calib 3)\n"
+                 "                     default: %s\n"
+                 "  --temp-shift FILE  temperature-shift text file\n"
+                 "                     default: %s\n"
+                 "  --out DIR          output folder, created if missing; default: ./zuvo_host_out\n"
+                 "  --pin-id ID        module PinID; default: sunny_lumentum\n"
+                 "\n"
+                 "Exit status: 0 when every step succeeds and every check holds, %d when one fails,\n"
+                 "%d for an unknown option or a missing value.\n",
+                 program, Options().settings.c_str(), Options().tempShift.c_str(), kExitFailed, kExitUsage);
 }
 
 // 1: run, 0: help shown, -1: bad arguments.
@@ -70,7 +90,7 @@ int parseArguments(int argc, char **argv, Options &options)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            usage(argv[0]);
+            usage(stdout, argv[0]);
             return 0;
         }
         std::string *target = arg == "--settings"     ? &options.settings
@@ -81,7 +101,7 @@ int parseArguments(int argc, char **argv, Options &options)
         if (target == nullptr || i + 1 >= argc) {
             std::fprintf(stderr, "zuvo_host: %s %s\n", target ? "missing value after" : "unknown argument",
                          arg.c_str());
-            usage(argv[0]);
+            usage(stderr, argv[0]);
             return -1;
         }
         *target = argv[++i];
@@ -256,7 +276,7 @@ int run(const Options &options)
 
     const int distances = distanceCount(options.settings);
     if (!checks.expect(distances > 0 && distances < 256, "settings file " + options.settings + " readable"))
-        return 1;
+        return kExitFailed;
     std::printf("settings: %s (%d chart distances)\ntemperature shift: %s, PinID %s\n", options.settings.c_str(),
                 distances, options.tempShift.c_str(), options.pinId.c_str());
 
@@ -272,14 +292,14 @@ int run(const Options &options)
         const int created = Zuvo_Calib_Create(input.get(), nullptr, &raw);
         std::printf("\n[calibration] Zuvo_Calib_Create: %d\n", created);
         if (!checks.expect(created == ZUVO_CALIB_OK && raw != nullptr, "calibration handle created"))
-            return 1;
+            return kExitFailed;
         HandlePtr handle(raw);
         const int kind = handle->pSetting->m_zuvo_offset_calib;
         if (!checks.expect(kind == ZUVO_CALIB_OFFSET || kind >= 9,
                            "settings of an offset calibration (Zuvo_Offset_Calib is " + std::to_string(kind) + ")"))
-            return 1;
+            return kExitFailed;
         if (!checks.expect(fillRecords(handle.get(), frame), "settings carry camera standards and tolerances"))
-            return 1;
+            return kExitFailed;
         const Zuvo_Calib_OutputParams &r0 = handle->pstOutputParams[0];
         std::memcpy(packedCoefficients.data(), r0.cyclicCoefficient[0].fCoeff, sizeof(float) * kCecCoefficients);
         std::memcpy(packedOffsets.data(), r0.OffsetParams, sizeof(float) * kOffsetValues);
@@ -299,7 +319,7 @@ int run(const Options &options)
         checks.expect(std::memcmp(result->OffsetParams, packedOffsets.data(), sizeof(float) * kOffsetValues) == 0,
                       "result record carries the offset parameters");
         if (generated != ZUVO_CALIB_OK || otpImage.size() < 3126)
-            return 1;
+            return kExitFailed;
         std::printf("[calibration] offset OTP image %zu bytes: checksums lens %u, offset %u, CEC %u\n",
                     otpImage.size(), otpImage[379], otpImage[1104], otpImage[3125]);
         std::printf("[calibration] OEM buffer %u bytes: checksums FPN %u, CEC %u\n", kOemBufferSize, oemBuffer[307200],
@@ -307,7 +327,7 @@ int run(const Options &options)
     }
     if (!checks.expect(writeFile(otpPath, otpImage.data(), otpImage.size()), "wrote " + otpPath) ||
         !checks.expect(writeFile(oemPath, oemBuffer.data(), oemBuffer.size()), "wrote " + oemPath))
-        return 1;
+        return kExitFailed;
     std::printf("[calibration] stored %s and %s\n", otpPath.c_str(), oemPath.c_str());
 
     // --- On the device: repair from the stored images and a new frame. ------------------
@@ -315,7 +335,7 @@ int run(const Options &options)
     std::vector<unsigned char> storedOem;
     if (!checks.expect(readFile(otpPath, storedOtp), "read " + otpPath) ||
         !checks.expect(readFile(oemPath, storedOem), "read " + oemPath))
-        return 1;
+        return kExitFailed;
     Zuvo_Calib_Output stored = buffersOver(storedOtp, storedOem);
 
     auto input = inputRecord(options, ZUVO_CALIB_REPAIR, distances, tempShift, pinId);
@@ -323,7 +343,7 @@ int run(const Options &options)
     const int created = Zuvo_Calib_Create(input.get(), &stored, &raw);
     std::printf("\n[repair] Zuvo_Calib_Create (type %d): %d\n", ZUVO_CALIB_REPAIR, created);
     if (!checks.expect(created == ZUVO_CALIB_OK && raw != nullptr, "repair handle created"))
-        return 1;
+        return kExitFailed;
     HandlePtr handle(raw);
 
     std::vector<uint16_t> deviceFrame = captureFpnFrame();
@@ -371,7 +391,7 @@ int run(const Options &options)
     checks.expect(runDepthRoad(options.outDir), "depth road: wall distance measured and point cloud written");
 
     std::printf("\n%s\n", checks.failures() == 0 ? "host run OK" : "host run FAILED");
-    return checks.failures() == 0 ? 0 : 1;
+    return checks.failures() == 0 ? 0 : kExitFailed;
 }
 
 } // namespace
@@ -381,6 +401,6 @@ int main(int argc, char **argv)
     Options options;
     const int parsed = parseArguments(argc, argv, options);
     if (parsed <= 0)
-        return parsed == 0 ? 0 : 2;
+        return parsed == 0 ? 0 : kExitUsage;
     return run(options);
 }

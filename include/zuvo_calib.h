@@ -324,7 +324,12 @@ ZUVO_ASSERT_OFFSET(Zuvo_Calib_OTPBuffer, iOtpValue2, 8);
 ZUVO_ASSERT_OFFSET(Zuvo_Calib_OTPBuffer, ucReserved1, 12);
 ZUVO_ASSERT_OFFSET(Zuvo_Calib_OTPBuffer, stDistanceParams, 16);
 
-/* The six entry points. Each returns a Zuvo_Calib_Status value. */
+/* The six entry points. Each returns a Zuvo_Calib_Status value that tells how the call went:
+ * Zuvo_Calib_Process ZUVO_CALIB_REPAIR_DONE on success, Zuvo_Calib_Destory always 0. The verdict
+ * of the camera-parameter check is not among them: it lies in every record's ucStatus (0x00
+ * pass, 0xFF fail). Zuvo_Calib_CheckParams returns 0 whenever it has a handle and a result
+ * record, Zuvo_Calib_GenerateOTPBuffer's value ignores that check, and the result record's
+ * ucStatus is copied before the check, so it holds the verdict of the call before. */
 ZUVO_EXPORT int Zuvo_Calib_Create(Zuvo_Calib_InputParams *pstInputParams, Zuvo_Calib_Output *pCalibBufs,
                                   Zuvo_Calib_Handle **ppHandle);
 ZUVO_EXPORT int Zuvo_Calib_Process(Zuvo_Calib_Handle *pHandle, Zuvo_Calib_InputParams *pstInputParams);

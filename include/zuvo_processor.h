@@ -123,6 +123,9 @@ public:
 
     // Sizes every buffer for width x height and builds the per-pixel and cyclic tables. Returns
     // true; false only for a negative width or height, which leaves the object as it was.
+    // Throws std::bad_alloc when memory runs out part-way or the pixel count is beyond any
+    // memory; the object is then as constructed (no views, every buffer empty, the sin and cos
+    // tables zero) and process answers "processor not configured" until a configure succeeds.
     bool configure(const configuration_data &configuration, const calibration_data &calibration,
                    const std::array<float, 11> &intrinsics, core_error_details_t *error) override;
 

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, only those that are missing.
+# Installs the Debian packages of the groups named on the command line (tools/packages.sh; all
+# of them when none is named), only those that are missing.
 set -euo pipefail
+source "$(dirname "$0")/packages.sh"
 
-packages=(
-  build-essential cmake ninja-build pkg-config
-  libopencv-dev libopencv-core-dev libopencv-imgcodecs-dev libopencv-calib3d-dev
-  android-liblog-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev valgrind
-  g++-aarch64-linux-gnu qemu-user mmdebstrap
-)
+groups=("$@")
+if [ ${#groups[@]} -eq 0 ]; then
+  groups=("${zuvo_package_groups[@]}")
+fi
+packages=()
+for group in "${groups[@]}"; do
+  if ! declare -p "zuvo_packages_${group}" >/dev/null 2>&1; then
+    echo "install-deps.sh: no package group '${group}' (groups: ${zuvo_package_groups[*]})" >&2
+    exit 2
+  fi
+  list="zuvo_packages_${group}[@]"
+  packages+=("${!list}")
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release preset and runs the host program on the bundled
-# sample data. Arguments go to the host program (see --help); its output folder defaults to
-# ./zuvo_host_out in the repository.
+# Installs what the host run needs and is missing (the "host" group of tools/packages.sh: the
+# compiler, CMake, Ninja, OpenCV and liblog), builds the library and the host program without the
+# test suite (preset host) and runs it on the bundled sample data. Arguments go to the host
+# program (see --help); its output folder defaults to ./zuvo_host_out in the repository.
+#
+#   ZUVO_JOBS  parallel build jobs; default 4.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./tools/install-deps.sh
+jobs=${ZUVO_JOBS:-4}
+./tools/install-deps.sh host
 
-cmake --preset release
-cmake --build --preset release -j "$(nproc)" --target zuvo_host
-./build/release/examples/zuvo_host "$@"
+cmake --preset host
+cmake --build --preset host -j "$jobs" --target zuvo_host
+./build/host/examples/zuvo_host "$@"

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "depth/lane_dispatch.h"
 #include "depth/phase_arith.h"
@@ -113,10 +114,10 @@ bool single_frequency_processor::configure(const configuration_data &configurati
     const std::uint64_t width = static_cast<std::uint64_t>(configuration.width);
     const std::uint64_t height = static_cast<std::uint64_t>(configuration.height);
     const std::uint64_t n = width * height;
-    if (n > kMaxPixels)
-        throw std::bad_alloc();
 
     try {
+        if (n > kMaxPixels)
+            throw std::bad_alloc();
         planes.resize(kPlanes * n);
         std::int16_t *base = planes.data();
         plane0 = base;
@@ -172,15 +173,23 @@ bool single_frequency_processor::configure(const configuration_data &configurati
             sin_table[j] = s * d;
         }
     } catch (...) {
-        // Half-sized buffers behind live views would let a later frame write past them.
+        // Half-sized buffers behind live views would let a later frame write past them, and a
+        // host that catches cannot tell how far the call got: whatever failed, the object goes
+        // back to the state its constructor gave it, storage released, tables zero.
+        const auto release = [](auto &buffer) { std::decay_t<decltype(buffer)>().swap(buffer); };
         work.reset();
         outputs.reset();
-        planes.clear();
         plane0 = plane1 = plane2 = phase_plane = radial_plane = plane5 = plane6 = nullptr;
-        vertices_mm.clear();
-        vertices.clear();
-        ray_factors.clear();
-        gradient_map.clear();
+        release(planes);
+        release(vertices_mm);
+        release(vertices);
+        release(scratch0);
+        release(scratch1);
+        release(ray_factors);
+        release(cyclic_lut);
+        release(gradient_map);
+        std::fill(sin_table.begin(), sin_table.end(), 0.0f);
+        std::fill(cos_table.begin(), cos_table.end(), 0.0f);
         throw;
     }
     return true;

@@ -2,21 +2,18 @@
 // and the temperature read from a file name.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "allocation_ceiling.h"
 #include "handle_builder.h"
 #include "log_capture.h"
 #include "temp_dir.h"
@@ -24,6 +21,7 @@
 #include "zuvo_calib_ext.h"
 #include "zuvo_settings.h"
 
+using zuvo::test::AllocationCeiling;
 using zuvo::test::formatted;
 using zuvo::test::LogCapture;
 using zuvo::test::LogRecord;
@@ -556,52 +554,6 @@ TEST_F(CreateTest, NullTemperatureShiftPathFailsLikeAMissingFile)
 
 // ---------------------------------------------------------------------------------------------
 // Allocation failures, provoked with sizes that a full heap refuses.
-
-// Lets requests above 64 MiB fail for the scope: an address-space ceiling in plain builds; the
-// sanitizer's allocation limit (set above) in sanitized ones. Emulators such as qemu-user accept
-// the ceiling and ignore it, so it is read back and tried with a request that it must refuse.
-class AllocationCeiling {
-public:
-    static constexpr const char *kIgnored =
-        "the address-space ceiling does not hold here (as under qemu-user): allocation cannot be made to fail";
-
-    AllocationCeiling()
-    {
-#if !defined(__SANITIZE_ADDRESS__)
-        getrlimit(RLIMIT_AS, &saved_);
-        unsigned long pages = 0;
-        std::ifstream statm("/proc/self/statm");
-        statm >> pages;
-        rlimit ceiling = saved_;
-        ceiling.rlim_cur = pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + (64ul << 20);
-        active_ = setrlimit(RLIMIT_AS, &ceiling) == 0;
-        rlimit now{};
-        holds_ = active_ && getrlimit(RLIMIT_AS, &now) == 0 && now.rlim_cur == ceiling.rlim_cur;
-        if (holds_) {
-            void *volatile probe = std::malloc(256ul << 20);
-            if (probe != nullptr) {
-                std::free(probe);
-                holds_ = false;
-            }
-        }
-#endif
-    }
-    ~AllocationCeiling()
-    {
-        if (active_)
-            setrlimit(RLIMIT_AS, &saved_);
-    }
-    bool holds() const { return holds_; }
-
-private:
-    rlimit saved_{};
-    bool active_ = false;
-#if defined(__SANITIZE_ADDRESS__)
-    bool holds_ = true;
-#else
-    bool holds_ = false;
-#endif
-};
 
 TEST_F(CreateTest, OffsetBufferNotAllocatedReleasesSettingsAndHandle)
 {

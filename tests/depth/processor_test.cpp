@@ -2,16 +2,24 @@
 // refusals, and the plane passes against their scalar rules.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "allocation_ceiling.h"
 #include "depth/processor_frame.h"
 #include "depth/processor_rules.h"
 #include "temp_dir.h"
@@ -22,6 +30,7 @@ namespace {
 
 namespace rules = zuvo::depth::processor_rules;
 using zuvo::depth::lane_path;
+using zuvo::test::AllocationCeiling;
 using zuvo::test::TempDir;
 using zuvo::test::WorkingDirectory;
 
@@ -124,19 +133,33 @@ calibration_data full_calibration()
 
 // ---- Construction, configuration and views ----
 
-TEST(ProcessorLifecycle, ConstructedHoldsOnlyZeroTrigTables)
+// What a processor that no configure has reached holds: no views, no storage but the sin and
+// cos tables, all zero.
+void expect_never_configured(const single_frequency_processor &p)
 {
-    single_frequency_processor p;
     EXPECT_EQ(p.outputs, nullptr);
     EXPECT_EQ(p.work, nullptr);
     ASSERT_EQ(p.sin_table.size(), 32768u);
     ASSERT_EQ(p.cos_table.size(), 32768u);
     for (std::size_t j = 0; j < 32768; ++j)
         ASSERT_TRUE(p.sin_table[j] == 0.0f && p.cos_table[j] == 0.0f) << j;
-    EXPECT_TRUE(p.planes.empty() && p.vertices_mm.empty() && p.vertices.empty() && p.scratch0.empty() &&
-                p.scratch1.empty() && p.ray_factors.empty() && p.cyclic_lut.empty() && p.gradient_map.empty());
+    const auto unallocated = [](const auto &buffer) { return buffer.empty() && buffer.capacity() == 0; };
+    EXPECT_TRUE(unallocated(p.planes));
+    EXPECT_TRUE(unallocated(p.vertices_mm));
+    EXPECT_TRUE(unallocated(p.vertices));
+    EXPECT_TRUE(unallocated(p.scratch0));
+    EXPECT_TRUE(unallocated(p.scratch1));
+    EXPECT_TRUE(unallocated(p.ray_factors));
+    EXPECT_TRUE(unallocated(p.cyclic_lut));
+    EXPECT_TRUE(unallocated(p.gradient_map));
     EXPECT_TRUE(p.plane0 == nullptr && p.plane1 == nullptr && p.plane2 == nullptr && p.phase_plane == nullptr &&
                 p.radial_plane == nullptr && p.plane5 == nullptr && p.plane6 == nullptr);
+}
+
+TEST(ProcessorLifecycle, ConstructedHoldsOnlyZeroTrigTables)
+{
+    single_frequency_processor p;
+    expect_never_configured(p);
 }
 
 void expect_sized_for(const single_frequency_processor &p, std::uint64_t n)
@@ -692,7 +715,7 @@ TEST_F(ProcessorFrame, RefusedCallsTouchNothing)
     }
 }
 
-TEST_F(ProcessorConfigure, NegativeOrImpossibleSizesLeaveTheObjectAsItWas)
+TEST_F(ProcessorConfigure, NegativeSizesLeaveTheObjectAsItWas)
 {
     const calibration_data cal = full_calibration();
     single_frequency_processor p;
@@ -705,10 +728,131 @@ TEST_F(ProcessorConfigure, NegativeOrImpossibleSizesLeaveTheObjectAsItWas)
         EXPECT_EQ(error.code, -1);
         EXPECT_STREQ(error.message, "negative width or height");
     }
-    EXPECT_THROW(p.configure(geometry(2147483647, 2147483647), cal, kLens, nullptr), std::bad_alloc);
     EXPECT_EQ(p.outputs.get(), views);
     expect_sized_for(p, 8);
     EXPECT_EQ(p.cyclic_lut, lut);
+}
+
+// A failed configure leaves p as never configured: frames are refused, without a file, until a
+// configure succeeds, and that one gives what it gives on a fresh object.
+void expect_refused_until_configured(single_frequency_processor &p, const calibration_data &cal,
+                                     const std::string &folder)
+{
+    const configuration_data g = geometry(4, 2);
+    const auto image = image_of({0.5f, -1.0f, 2.25f, 3.0f, -3.0f, 0.0f, 1.5f, 6.0f});
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        std::filesystem::remove(entry.path());
+    core_error_details_t error{0, "untouched"};
+    EXPECT_TRUE(p.process(g, cal, image.data(), at_temperature(40.0f), &error));
+    EXPECT_EQ(error.code, -1);
+    EXPECT_STREQ(error.message, "processor not configured");
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    expect_never_configured(p);
+
+    single_frequency_processor fresh;
+    for (single_frequency_processor *q : {&p, &fresh}) {
+        ASSERT_TRUE(q->configure(g, cal, kLens, nullptr));
+        if (q == &p)
+            expect_sized_for(p, 8);
+        error = core_error_details_t{-5, nullptr};
+        ASSERT_TRUE(q->process(g, cal, image.data(), at_temperature(40.0f), &error));
+        EXPECT_EQ(error.code, 0);
+    }
+    EXPECT_TRUE(p.outputs->valid);
+    EXPECT_EQ(p.planes, fresh.planes);
+    EXPECT_EQ(p.vertices_mm, fresh.vertices_mm);
+    EXPECT_EQ(0, std::memcmp(p.vertices.data(), fresh.vertices.data(), p.vertices.size() * sizeof(float)));
+    EXPECT_EQ(0, std::memcmp(p.ray_factors.data(), fresh.ray_factors.data(), p.ray_factors.size() * sizeof(float)));
+    EXPECT_EQ(p.cyclic_lut, fresh.cyclic_lut);
+    EXPECT_EQ(p.gradient_map, fresh.gradient_map);
+    EXPECT_EQ(0, std::memcmp(p.sin_table.data(), fresh.sin_table.data(), 32768 * sizeof(float)));
+    EXPECT_EQ(0, std::memcmp(p.cos_table.data(), fresh.cos_table.data(), 32768 * sizeof(float)));
+}
+
+// Configured and one frame processed, so that every buffer and table is in use.
+void configure_and_process(single_frequency_processor &p, const calibration_data &cal)
+{
+    const configuration_data g = geometry(5, 3);
+    ASSERT_TRUE(p.configure(g, cal, kLens, nullptr));
+    ASSERT_TRUE(p.process(g, cal, image_of(std::vector<float>(15, 1.25f)).data(), at_temperature(35.0f), nullptr));
+    ASSERT_TRUE(p.outputs->valid);
+}
+
+TEST_F(ProcessorConfigure, APixelCountBeyondAnyMemoryLeavesTheNeverConfiguredState)
+{
+    const calibration_data cal = full_calibration();
+    single_frequency_processor p;
+    configure_and_process(p, cal);
+    for (const configuration_data &g : {geometry(2147483647, 2147483647), geometry(2147483647, 67108865)}) {
+        EXPECT_THROW(p.configure(g, cal, kLens, nullptr), std::bad_alloc);
+        expect_never_configured(p);
+    }
+    expect_refused_until_configured(p, cal, dir.path());
+}
+
+// Runs body in a child process, so that an address-space ceiling and whatever a failed
+// allocation leaves stay there. The child reports its failed expectations itself; its exit
+// status is 0 when they all held and kChildSkipped when it could not run.
+constexpr int kChildSkipped = 77;
+
+int in_child(const std::function<void()> &body)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        std::fflush(nullptr);
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(ProcessorConfigure, AnAllocationFailingPartWayLeavesTheNeverConfiguredState)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer ends the process when operator new fails instead of throwing";
+#endif
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    // For 1000 x 1000 pixels configure holds 38.1 MiB once the views and the gradient map
+    // exist, 45.8 MiB with the undistortion's temporary and 57.2 MiB with the ray factors.
+    struct Case {
+        const char *name;
+        std::int32_t width, height;
+        std::size_t headroom;
+    };
+    const Case cases[] = {
+        {"the planes, the first buffer", 2000, 2000, 42 * kMiB},
+        {"the undistortion, after the views", 1000, 1000, 42 * kMiB},
+        {"the ray factors, the last buffer", 1000, 1000, 51 * kMiB},
+    };
+    const calibration_data cal = full_calibration();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int status = in_child([&] {
+            single_frequency_processor p;
+            configure_and_process(p, cal);
+            bool threw = false;
+            {
+                AllocationCeiling ceiling(c.headroom);
+                if (!ceiling.holds())
+                    std::_Exit(kChildSkipped);
+                try {
+                    p.configure(geometry(c.width, c.height), cal, kLens, nullptr);
+                } catch (const std::bad_alloc &) {
+                    threw = true;
+                }
+            }
+            EXPECT_TRUE(threw);
+            expect_never_configured(p);
+            expect_refused_until_configured(p, cal, dir.path());
+        });
+        if (status == kChildSkipped)
+            GTEST_SKIP() << AllocationCeiling::kIgnored;
+        EXPECT_EQ(status, 0);
+    }
 }
 
 // ---- compute_iq ----
