@@ -104,23 +104,30 @@ bool colourWanted(int argc, char **argv)
     return !(value == "false" || value == "no" || value == "off" || value == "0" || value == "f" || value == "n");
 }
 
-// The aims, as ratios of the path to its floor.
-struct Aim {
+// Each path beside its floor ("Floor/" and the path's name unless another is named), with the
+// aim as a ratio of the two where there is one.
+struct Row {
     const char *path;
-    double ratio;
+    const char *floor;
+    double aim;
     const char *text;
 };
-constexpr Aim kAims[] = {
-    {"PhaseAndConfidence", 8.0, "8x or less"},
-    {"GradientCorrection", 2.0, "2x or less"},
-    {"PlanarVertices", 2.0, "2x or less"},
-    {"RawToIq", 2.0, "2x or less"},
-    {"Undistortion", 1.0, "1x or less"},
-    {"GradientMap", 1.0 / 3.0, "3x faster"},
-    {"Repair", 15.0, "15x or less"},
-    {"OffsetPacking", 20.0, "20x or less"},
-    {"CreateDestroy", 1.5, "1.5x or less"},
-    {"CyclicTable", 1.3, "1.3x or less"},
+constexpr Row kRows[] = {
+    {"PhaseAndConfidence", nullptr, 8.0, "8x or less"},
+    {"GradientCorrection", nullptr, 2.0, "2x or less"},
+    {"PlanarVertices", nullptr, 2.0, "2x or less"},
+    {"RawToIq", nullptr, 2.0, "2x or less"},
+    {"Undistortion", nullptr, 1.0, "1x or less"},
+    {"GradientMap", nullptr, 1.0 / 3.0, "3x faster"},
+    {"Repair", nullptr, 15.0, "15x or less"},
+    {"OffsetPacking", nullptr, 20.0, "20x or less"},
+    {"CreateDestroy", nullptr, 1.5, "1.5x or less"},
+    {"CyclicTable", nullptr, 1.3, "1.3x or less"},
+    {"CecPackageWithoutJpeg", nullptr, 0.0, ""},
+    {"ProcessDumpsRefused", "Floor/Process", 0.0, ""},
+    {"ProcessDumpsWritten", "Floor/Process", 0.0, ""},
+    {"Configure/240/180", "Floor/Configure/240/180", 0.0, ""},
+    {"Configure/640/480", "Floor/Configure/640/480", 0.0, ""},
 };
 
 // Keeps the console output and remembers each benchmark's median (or its only run).
@@ -135,7 +142,10 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type != Run::RT_Iteration && !median)
                 continue;
-            const std::string name = run.run_name.function_name;
+            // The arguments belong to the name: one function may run several sizes.
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty())
+                name += "/" + run.run_name.args;
             const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             if (median || seconds_.count(name) == 0 || !medianSeen_[name])
                 seconds_[name] = seconds;
@@ -146,15 +156,17 @@ public:
 
     void summary() const
     {
-        std::printf("\n%-20s %12s %12s %9s  %s\n", "path", "time", "floor", "ratio", "aim");
-        for (const Aim &aim : kAims) {
-            const auto path = seconds_.find(aim.path);
-            const auto floor = seconds_.find(std::string(kFloorPrefix) + aim.path);
+        std::printf("\n%-24s %12s %12s %9s  %s\n", "path", "time", "floor", "ratio", "aim");
+        for (const Row &row : kRows) {
+            const auto path = seconds_.find(row.path);
+            const auto floor = seconds_.find(row.floor != nullptr ? row.floor : std::string(kFloorPrefix) + row.path);
             if (path == seconds_.end() || floor == seconds_.end())
                 continue;
             const double ratio = path->second / floor->second;
-            std::printf("%-20s %12s %12s %8.2fx  %s%s\n", aim.path, format(path->second).c_str(),
-                        format(floor->second).c_str(), ratio, aim.text, ratio <= aim.ratio ? "" : "  (missed)");
+            const bool missed = row.aim > 0.0 && ratio > row.aim;
+            std::printf("%-24s %12s %12s %8.2fx%s%s%s\n", row.path, format(path->second).c_str(),
+                        format(floor->second).c_str(), ratio, *row.text != '\0' ? "  " : "", row.text,
+                        missed ? "  (missed)" : "");
         }
     }
 

@@ -1,10 +1,11 @@
-// Timings of the CEC image: the package without the JPEG beside a copy of the FPN array, and one whole pack.
+// Timings of the CEC image: the package without the JPEG beside a copy of the FPN array, and one whole package.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "bench_rows.h"
 #include "cec_image.h"
 #include "zuvo_calib_ext.h"
 #include "zuvo_settings.h"
@@ -38,19 +39,6 @@ struct CecHandle {
     std::vector<unsigned char> buffer;
 };
 
-// The floor of the reduction: one pass over the same 1,228,800 bytes. The destination sits
-// 2 KB off the source's 4 KB phase.
-void FpnCopyFloor(benchmark::State &state)
-{
-    CecHandle h;
-    std::vector<unsigned char> destination(sizeof h.records->usFpnData + 2048);
-    for (auto _ : state) {
-        std::memcpy(destination.data() + 2048, h.records->usFpnData, sizeof h.records->usFpnData);
-        benchmark::DoNotOptimize(destination.data());
-    }
-}
-BENCHMARK(FpnCopyFloor)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-
 // Header, entries, reduction and counts, with an encoder that gives a tiny JPEG at once.
 void CecPackageWithoutJpeg(benchmark::State &state)
 {
@@ -63,7 +51,7 @@ void CecPackageWithoutJpeg(benchmark::State &state)
         benchmark::DoNotOptimize(h.buffer.data());
     }
 }
-BENCHMARK(CecPackageWithoutJpeg)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(CecPackageWithoutJpeg)->Unit(benchmark::kMicrosecond);
 
 // The exported package as a host calls it: one JPEG at quality 98 for this image.
 void CecPackage(benchmark::State &state)
@@ -74,6 +62,13 @@ void CecPackage(benchmark::State &state)
         benchmark::DoNotOptimize(h.buffer.data());
     }
 }
-BENCHMARK(CecPackage)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(CecPackage)->Unit(benchmark::kMillisecond);
+
+// The floor of the package without its JPEG: one copy of the same 1,228,800 bytes of FPN values.
+const bool kFloors = [] {
+    constexpr size_t kFpnBytes = sizeof(Zuvo_Calib_OutputParams::usFpnData);
+    zuvo::bench::registerCopyFloor("CecPackageWithoutJpeg", kFpnBytes, kFpnBytes);
+    return true;
+}();
 
 } // namespace

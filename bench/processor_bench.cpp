@@ -4,14 +4,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_rows.h"
 #include "zuvo_depth.h"
 #include "zuvo_processor.h"
 
@@ -20,8 +19,6 @@ namespace {
 constexpr std::int32_t kWidth = 640;
 constexpr std::int32_t kHeight = 480;
 constexpr std::uint64_t kPixels = static_cast<std::uint64_t>(kWidth) * kHeight;
-// A memcpy destination this far from its source avoids glibc's slow 4 KB-aliasing case.
-constexpr std::size_t kCopySkew = 2048;
 
 const std::array<float, 11> kLens = {0, 0, 522.4f, 521.8f, 318.6f, 242.2f, -0.176f, 0.091f, -0.022f, 0.0011f, -0.0007f};
 
@@ -65,15 +62,23 @@ private:
     std::filesystem::path previous_;
 };
 
-std::string writable_folder()
-{
-    static const std::string path = [] {
-        const std::filesystem::path p = std::filesystem::temp_directory_path() / "zuvo_processor_bench";
-        std::filesystem::create_directories(p);
-        return p.string();
-    }();
-    return path;
-}
+// A folder of its own in the temporary directory, there while it lives.
+class ScratchFolder {
+public:
+    ScratchFolder() : path_(std::filesystem::temp_directory_path() / "zuvo_processor_bench")
+    {
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
 
 void run_frames(benchmark::State &state, const std::string &folder)
 {
@@ -98,7 +103,8 @@ void run_frames(benchmark::State &state, const std::string &folder)
 
 void ProcessDumpsWritten(benchmark::State &state)
 {
-    run_frames(state, writable_folder());
+    const ScratchFolder folder;
+    run_frames(state, folder.path());
 }
 // No file can be created in /proc, so every dump fails at its open.
 void ProcessDumpsRefused(benchmark::State &state)
@@ -110,20 +116,13 @@ void ProcessDumpsRefused(benchmark::State &state)
 // once, seven passes over a plane, 3n floats and 3n int16.
 void ProcessFloor(benchmark::State &state)
 {
-    struct Copy {
-        std::vector<std::uint8_t> from, to;
-        explicit Copy(std::size_t bytes) : from(bytes + kCopySkew, 1), to(bytes + 2 * kCopySkew, 0) {}
-        void run() { std::memcpy(to.data() + kCopySkew, from.data(), from.size() - kCopySkew); }
-    };
-    Copy input(4 * kPixels), plane(2 * kPixels), floats(12 * kPixels), shorts(6 * kPixels);
+    zuvo::bench::CopyFloor input(4 * kPixels), plane(2 * kPixels), floats(12 * kPixels), shorts(6 * kPixels);
     for (auto _ : state) {
         input.run();
         for (int pass = 0; pass < 7; ++pass)
             plane.run();
         floats.run();
         shorts.run();
-        benchmark::DoNotOptimize(shorts.to.data());
-        benchmark::ClobberMemory();
     }
 }
 
@@ -156,56 +155,10 @@ void ConfigureFloor(benchmark::State &state)
     }
 }
 
-constexpr int kRepetitions = 7;
-
-BENCHMARK(ProcessDumpsWritten)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
-BENCHMARK(ProcessDumpsRefused)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
-BENCHMARK(ProcessFloor)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
-BENCHMARK(Configure)->Args({240, 180})->Args({640, 480})->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
-BENCHMARK(ConfigureFloor)->Args({240, 180})->Args({640, 480})->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
-
-// Keeps the medians so that the ratios can be printed after the run.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                // Keyed by the name without the repetition suffix.
-                std::string name = run.run_name.str();
-                name = name.substr(0, name.find("/repeats:"));
-                medians[name] = run.GetAdjustedRealTime();
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
-void ratio(const MedianReporter &r, const std::string &path, const std::string &floor)
-{
-    const auto a = r.medians.find(path);
-    const auto b = r.medians.find(floor);
-    if (a != r.medians.end() && b != r.medians.end() && b->second > 0)
-        std::printf("%-34s %10.3f  / floor %-28s %10.3f  = %.2fx\n", path.c_str(), a->second, floor.c_str(), b->second,
-                    a->second / b->second);
-}
+BENCHMARK(ProcessDumpsWritten)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ProcessDumpsRefused)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ProcessFloor)->Name("Floor/Process")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Configure)->Args({240, 180})->Args({640, 480})->Unit(benchmark::kMillisecond);
+BENCHMARK(ConfigureFloor)->Name("Floor/Configure")->Args({240, 180})->Args({640, 480})->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nMedian ratios (same units per pair):\n");
-    ratio(reporter, "ProcessDumpsRefused", "ProcessFloor");
-    ratio(reporter, "ProcessDumpsWritten", "ProcessFloor");
-    ratio(reporter, "Configure/240/180", "ConfigureFloor/240/180");
-    ratio(reporter, "Configure/640/480", "ConfigureFloor/640/480");
-    benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(writable_folder(), ec);
-    return 0;
-}

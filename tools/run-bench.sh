@@ -8,5 +8,3 @@ jobs=$(nproc)
 cmake --preset bench
 cmake --build --preset bench -j "${jobs}"
 ./build/bench/bench/zuvo_bench --benchmark_min_time=0.01 --benchmark_repetitions=1 "$@" 2>/dev/null
-./build/bench/bench/cec_bench --benchmark_min_time=0.01 2>/dev/null
-./build/bench/bench/processor_bench --benchmark_min_time=0.01 2>/dev/null
