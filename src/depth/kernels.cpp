@@ -116,6 +116,7 @@ void cyclic_error_correction(const std::int16_t *input, std::int16_t *output, co
 void add_phase_offset(const std::int16_t *input, std::int16_t *output, std::int16_t offset, std::uint64_t n)
 {
     std::uint64_t i = 0;
+#if ZUVO_LANES
     if (n >= 8 && !overlaps(input, output, n * sizeof(std::int16_t))) {
         // Eight lanes of the scalar rule; unsigned lanes so that the sum wraps by definition.
         typedef std::uint16_t lanes __attribute__((vector_size(16)));
@@ -129,6 +130,7 @@ void add_phase_offset(const std::int16_t *input, std::int16_t *output, std::int1
             std::memcpy(output + i, &result, sizeof result);
         }
     }
+#endif
     for (; i < n; ++i)
         output[i] = offset_one(input[i], offset);
 }

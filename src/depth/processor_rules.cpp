@@ -15,7 +15,7 @@ namespace zuvo::depth::processor_rules {
 
 namespace {
 
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(ZUVO_SCALAR_ONLY)
 #define ZUVO_PROCESSOR_LANES 1
 
 typedef float v4sf __attribute__((vector_size(16)));
@@ -132,7 +132,7 @@ inline vertex_lanes vertex_lanes_of(v4si v, const float *rx, const float *ry, co
 
 #endif
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(ZUVO_SCALAR_ONLY)
 #define ZUVO_PROCESSOR_AVX2 1
 #define ZUVO_AVX2 __attribute__((target("avx2")))
 
