@@ -1,36 +1,63 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset and runs every fuzz target for a bounded time (default 30 s each,
 # FUZZ_SECONDS to change it), a few at once; fails when any target reports a crash.
-# The raw settings-file target runs in fork mode past timeouts and crashes, since OpenCV's reader
-# hangs or crashes on some malformed files (see the README); its findings are sorted below.
+# The raw settings-file target runs in fork mode past timeouts, crashes and out-of-memory inputs,
+# since OpenCV's reader hangs or crashes on some malformed files (see the README); it is judged by
+# its findings, sorted below, and not by its exit status.
+# FUZZ_BIN names another folder of fuzz binaries (each fuzz_* there and opencv_open); nothing is
+# built then, and the runs go beside that folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-30}
 parallel=${FUZZ_PARALLEL:-4}
-
-cmake --preset fuzz
-cmake --build --preset fuzz -j "$(nproc)"
+rss_mb=2048
 
 # Absolute paths: a target may change its working folder.
-bin="$(pwd)/build/fuzz/fuzz"
-out="$(pwd)/build/fuzz/runs"
+if [ -n "${FUZZ_BIN:-}" ]; then
+  bin="$(cd "${FUZZ_BIN}" && pwd)"
+else
+  cmake --preset fuzz
+  cmake --build --preset fuzz -j "$(nproc)"
+  bin="$(pwd)/build/fuzz/fuzz"
+fi
+out="$(dirname "${bin}")/runs"
 rm -rf "${out}"
 mkdir -p "${out}"
 
-# Each crash or timeout input of the raw settings-file target, on OpenCV's reader alone.
+# Fork mode exits with the status of its last job: 70 when that job ended on a timeout, 1 on a
+# crash, 71 out of memory. The run is good when the fuzzer ran to its end and each finding also
+# fails on OpenCV's reader alone, given at least the fuzzer's time and the same memory.
 sort_reader_findings() {
-  local dir=$1 finding known=0
-  for finding in "${dir}"/crash-* "${dir}"/timeout-*; do
+  local dir=$1 status=$2 finding reader known=0
+  if ! grep -qE '^#[0-9]+' "${dir}/log.txt" || ! grep -qE "^INFO: exiting: ${status} " "${dir}/log.txt"; then
+    echo "FAILED settings_file: the fuzzer did not run to its end, exit status ${status} (log: ${dir}/log.txt)"
+    return 1
+  fi
+  for finding in "${dir}"/crash-* "${dir}"/timeout-* "${dir}"/oom-* "${dir}"/leak-*; do
     [ -e "${finding}" ] || continue
-    if timeout 20 "${bin}/opencv_open" "${finding}" >/dev/null 2>&1; then
+    reader=0
+    ASAN_OPTIONS="${ASAN_OPTIONS:+${ASAN_OPTIONS}:}hard_rss_limit_mb=${rss_mb}:max_allocation_size_mb=${rss_mb}" \
+      timeout 20 "${bin}/opencv_open" "${finding}" >/dev/null 2>&1 || reader=$?
+    if [ "${reader}" -eq 0 ]; then
       echo "FAILED settings_file: ${finding} fails in the library, not in OpenCV's reader"
+      return 1
+    fi
+    # A reader that cannot start proves nothing.
+    if [ "${reader}" -eq 126 ] || [ "${reader}" -eq 127 ]; then
+      echo "FAILED settings_file: ${bin}/opencv_open does not run"
       return 1
     fi
     known=$((known + 1))
   done
+  if [ "${status}" -ne 0 ] && [ "${known}" -eq 0 ]; then
+    echo "FAILED settings_file: exit status ${status} without a finding (log: ${dir}/log.txt)"
+    return 1
+  fi
+  # The last status line: executions, coverage, exec/s and the jobs' oom/timeout/crash counts.
+  echo "ok     settings_file: $(grep -E '^#[0-9]+' "${dir}/log.txt" | tail -n 1)"
   if [ "${known}" -gt 0 ]; then
-    echo "       settings_file: ${known} input(s) on which OpenCV's reader alone crashes or hangs (known)"
+    echo "       settings_file: ${known} input(s) on which OpenCV's reader alone crashes, hangs or runs out of memory (known)"
   fi
 }
 
@@ -39,15 +66,16 @@ run_target() {
   local dir="${out}/${name}"
   mkdir -p "${dir}/corpus"
   local extra=()
-  # OpenCV's reader hangs or crashes on some malformed files before the library runs: the raw
-  # settings-file target keeps going past them, and each finding is then replayed on the reader
-  # alone. Only one that the reader survives on its own fails the run.
-  if [ "${name}" = settings_file ]; then extra=(-fork=1 -ignore_timeouts=1 -ignore_crashes=1); fi
-  if "${bin}/fuzz_${name}" -max_total_time="${seconds}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="${dir}/" "${extra[@]}" "${dir}/corpus" "$(pwd)/fuzz/corpus/${name}" >"${dir}/log.txt" 2>&1; then
-    # The last status line: executions, coverage, exec/s (fork mode prints no final statistics).
+  if [ "${name}" = settings_file ]; then extra=(-fork=1 -ignore_timeouts=1 -ignore_crashes=1 -ignore_ooms=1); fi
+  local status=0
+  "${bin}/fuzz_${name}" -max_total_time="${seconds}" -timeout=10 -rss_limit_mb="${rss_mb}" -print_final_stats=1 \
+    -artifact_prefix="${dir}/" "${extra[@]}" "${dir}/corpus" "$(pwd)/fuzz/corpus/${name}" >"${dir}/log.txt" 2>&1 ||
+    status=$?
+  if [ "${name}" = settings_file ]; then
+    sort_reader_findings "${dir}" "${status}"
+  elif [ "${status}" -eq 0 ]; then
+    # The last status line: executions, coverage, exec/s.
     echo "ok     ${name}: $(grep -E '^#[0-9]+' "${dir}/log.txt" | tail -n 1)"
-    if [ "${name}" = settings_file ]; then sort_reader_findings "${dir}" || return 1; fi
   else
     echo "FAILED ${name} (log: ${dir}/log.txt)"
     grep -E 'ERROR|SUMMARY' "${dir}/log.txt" | head -n 5

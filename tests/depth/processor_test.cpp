@@ -373,16 +373,17 @@ TEST_F(ProcessorStages, TemperatureOffsetAndMap)
         std::vector<float> model;
         float temperature;
         std::int16_t offset;
+        std::int16_t out[5]; // what each of the phases below becomes
     };
+    // -52 turns 0 into 32716 and 100 into 48; +52 wraps 32767 to 51; negative values stay.
     const Case cases[] = {
-        {"warmer than the reference", {40.0f, 0.001f}, 50.0f, -52},
-        {"colder than the reference", {40.0f, 0.001f}, 30.0f, 52},
-        {"no model", {}, 50.0f, 0},
-        {"one value is no model", {40.0f}, 50.0f, 0},
-        {"extra values are not read", {40.0f, 0.001f, 99.0f}, 50.0f, -52},
+        {"warmer than the reference", {40.0f, 0.001f}, 50.0f, -52, {32716, 48, 32715, -1, -32767}},
+        {"colder than the reference", {40.0f, 0.001f}, 30.0f, 52, {52, 152, 51, -1, -32767}},
+        {"no model", {}, 50.0f, 0, {0, 100, 32767, -1, -32767}},
+        {"one value is no model", {40.0f}, 50.0f, 0, {0, 100, 32767, -1, -32767}},
+        {"extra values are not read", {40.0f, 0.001f, 99.0f}, 50.0f, -52, {32716, 48, 32715, -1, -32767}},
     };
-    // Phases 0, 100, 32767 and two negative values, each eight times so that both the lanes
-    // and the tail see them.
+    // Each phase eight times, so that both the lanes and the tail see them.
     const std::int16_t phases[] = {0, 100, 32767, -1, -32767};
     std::vector<float> inputs;
     for (int copy = 0; copy < 8; ++copy)
@@ -394,11 +395,8 @@ TEST_F(ProcessorStages, TemperatureOffsetAndMap)
         cal.temperature_model = c.model;
         single_frequency_processor p;
         const std::vector<std::int16_t> out = phases_after(p, inputs, cal, c.temperature);
-        for (std::size_t k = 0; k < inputs.size(); ++k) {
-            const std::int16_t v = phases[k % 5];
-            const std::int16_t expected = v < 0 ? v : static_cast<std::int16_t>((v + c.offset) & 0x7FFF);
-            ASSERT_EQ(out[k], expected) << k;
-        }
+        for (std::size_t k = 0; k < inputs.size(); ++k)
+            ASSERT_EQ(out[k], c.out[k % 5]) << k;
         const std::string map = file("3_kzt_itof_temperature_error_map_240_180.bin");
         ASSERT_EQ(map.size(), 2 * inputs.size());
         for (std::size_t k = 0; k < inputs.size(); ++k) {
@@ -407,9 +405,6 @@ TEST_F(ProcessorStages, TemperatureOffsetAndMap)
             ASSERT_EQ(m, c.offset) << k;
         }
     }
-    // The worked values themselves: -52 turns 0 into 32716 and 100 into 48.
-    EXPECT_EQ((0 - 52) & 0x7FFF, 32716);
-    EXPECT_EQ((100 - 52) & 0x7FFF, 48);
 }
 
 TEST_F(ProcessorStages, RadialDistanceAndTheCodesItSkips)
@@ -449,7 +444,7 @@ TEST(ProcessorRules, MillimetreConversionWorkedValues)
         std::int16_t x_mm, y_mm, z_mm;
     };
     const Case cases[] = {
-        {1, -0.0027f, 0.0027f, 1.2345f, -0.0027f * 1000.0f, 0.0027f * 1000.0f, 1.2345f * 1000.0f, -2, 3, 1235},
+        {1, -0.0027f, 0.0027f, 1.2345f, -2.7f, 2.7f, 1234.5f, -2, 3, 1235},
         {-32767, 5.0f, 5.0f, 5.0f, 0.0f, 0.0f, 32001.0f, 0, 0, 32001},
         {-32766, 5.0f, 5.0f, 5.0f, 0.0f, 0.0f, 32002.0f, 0, 0, 32002},
         {-32765, 5.0f, 5.0f, 5.0f, 0.0f, 0.0f, 32003.0f, 0, 0, 32003},
@@ -468,7 +463,6 @@ TEST(ProcessorRules, MillimetreConversionWorkedValues)
         EXPECT_EQ(v.y_mm, c.y_mm) << c.phase;
         EXPECT_EQ(v.z_mm, c.z_mm) << c.phase;
     }
-    EXPECT_FLOAT_EQ(-0.0027f * 1000.0f, -2.7f);
 }
 
 // ---- One whole frame against the free kernels, and the debug files of every stage ----

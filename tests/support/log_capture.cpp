@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -13,9 +14,27 @@
 #include <stdexcept>
 #include <unistd.h>
 
+// Defined only where a sanitizer runtime is linked in.
+extern "C" void __sanitizer_set_report_fd(void *fd) __attribute__((weak));
+
 namespace zuvo::test {
 
 namespace {
+
+// A sanitizer that halts the test inside a capture would leave its report in the capture file,
+// unread: its reports go to the standard error the process started with instead.
+void keepSanitizerReportsOnStandardError()
+{
+    if (__sanitizer_set_report_fd == nullptr)
+        return;
+    static const bool kept = [] {
+        const int original = dup(STDERR_FILENO);
+        if (original >= 0)
+            __sanitizer_set_report_fd(reinterpret_cast<void *>(static_cast<std::uintptr_t>(original)));
+        return original >= 0;
+    }();
+    (void)kept;
+}
 
 int priorityOf(char letter)
 {
@@ -153,6 +172,7 @@ LogCapture::LogCapture()
     if (fd < 0)
         throw std::runtime_error("mkstemp failed");
     path_ = templ;
+    keepSanitizerReportsOnStandardError();
     std::fflush(stderr);
     savedFd_ = dup(STDERR_FILENO);
     dup2(fd, STDERR_FILENO);

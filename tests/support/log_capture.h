@@ -36,7 +36,8 @@ __attribute__((format(printf, 1, 2))) std::string formatted(const char *format, 
 // Formats the library's fixed prefix, "[ %-24.24s - %-4d ] ", followed by text.
 std::string prefixed(const char *function, int line, const std::string &text);
 
-// Redirects fd 2 into a temporary file from construction until stop() (or destruction).
+// Redirects fd 2 into a temporary file from construction until stop() (or destruction); a
+// sanitizer's report still goes to the standard error the process started with.
 class LogCapture {
 public:
     LogCapture();
