@@ -5,21 +5,22 @@
 
 #include <cstdint>
 
-#if defined(__AVX2__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#elif defined(__ARM_NEON) && defined(__aarch64__)
-#include <arm_neon.h>
-#endif
-
 // GCC vector extensions on the baseline of both targets; anything else, and a build that asks
-// for the scalar rules alone, declares no vector type at all, so no lane code can compile there.
+// for the scalar rules alone, declares no vector type and includes no intrinsic at all, so no
+// lane code can compile there.
 #if defined(__GNUC__) && (defined(__SSE2__) || (defined(__ARM_NEON) && defined(__aarch64__))) && \
     __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(ZUVO_SCALAR_ONLY)
 #define ZUVO_LANES 1
 #else
 #define ZUVO_LANES 0
+#endif
+
+#if ZUVO_LANES && defined(__AVX2__)
+#include <immintrin.h>
+#elif ZUVO_LANES && defined(__SSE2__)
+#include <emmintrin.h>
+#elif ZUVO_LANES
+#include <arm_neon.h>
 #endif
 
 // A unit built for a wider target than the baseline keeps its inline helpers under their own
