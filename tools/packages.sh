@@ -13,3 +13,7 @@ zuvo_packages_tests=(pkg-config libopencv-calib3d-dev libgtest-dev libgmock-dev)
 zuvo_packages_bench=(libbenchmark-dev)
 zuvo_packages_checks=(clang libclang-rt-14-dev valgrind)
 zuvo_packages_arm64=(g++-aarch64-linux-gnu qemu-user mmdebstrap)
+
+# The arm64 root's own packages: Debian's arm64 builds that tools/run-arm64.sh unpacks, what the
+# library and its tests link against on the target (not installed on the build machine).
+zuvo_arm64_root_packages=(libopencv-dev libgtest-dev libbenchmark-dev libstdc++-12-dev libc6-dev android-liblog-dev)

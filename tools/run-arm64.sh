@@ -4,16 +4,15 @@
 #
 #   ZUVO_ARM64_ROOT  the arm64 root, outside the checkout; default ~/.cache/zuvo-arm64-root.
 #                    Reused when present and made for the same packages; delete it to rebuild it.
-#   ZUVO_JOBS        parallel build and test jobs; default 4.
+#   ZUVO_JOBS        parallel build and test jobs; default: the number of processors.
 # The steps' wall-clock times are printed at the end.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/common.sh"
 
 root=${ZUVO_ARM64_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/zuvo-arm64-root}
-jobs=${ZUVO_JOBS:-4}
 export ZUVO_ARM64_ROOT=$root
 # A root made for another package list is made again.
-packages=libopencv-dev,libgtest-dev,libbenchmark-dev,libstdc++-12-dev,libc6-dev,android-liblog-dev
+packages=$(IFS=,; echo "${zuvo_arm64_root_packages[*]}")
 stamp="$root/.zuvo-packages"
 
 # The mirrors apt already uses on this machine; Debian's own when none is configured.
@@ -75,16 +74,10 @@ else
 fi
 t1=$(now)
 
-echo "=== aarch64: configure and build ==="
-cmake --preset aarch64
-cmake --build --preset aarch64 -j "$jobs"
+echo "=== aarch64: configure, build, ctest under qemu-aarch64 ==="
+status=0
+zuvo_workflow aarch64 || status=$?
 t2=$(now)
 
-echo "=== aarch64: ctest under qemu-aarch64 ==="
-status=0
-ctest --preset aarch64 -j "$jobs" || status=$?
-t3=$(now)
-
-echo "arm64 root ${root_note}: $(elapsed "$t0" "$t1"); cross build: $(elapsed "$t1" "$t2");" \
-  "suite under qemu: $(elapsed "$t2" "$t3")"
+echo "arm64 root ${root_note}: $(elapsed "$t0" "$t1"); cross build and suite under qemu: $(elapsed "$t1" "$t2")"
 exit "$status"

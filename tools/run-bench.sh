@@ -2,9 +2,7 @@
 # Builds the benchmarks and runs each once with a short minimum time: a smoke run, not a measurement.
 # The library's log lines go to stderr on a host; they are dropped here.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/common.sh"
 
-jobs=$(nproc)
-cmake --preset bench
-cmake --build --preset bench -j "${jobs}"
+zuvo_workflow bench
 ./build/bench/bench/zuvo_bench --benchmark_min_time=0.01 --benchmark_repetitions=1 "$@" 2>/dev/null

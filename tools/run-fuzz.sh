@@ -7,7 +7,7 @@
 # FUZZ_BIN names another folder of fuzz binaries (each fuzz_* there and opencv_open); nothing is
 # built then, and the runs go beside that folder.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/common.sh"
 
 seconds=${FUZZ_SECONDS:-30}
 parallel=${FUZZ_PARALLEL:-4}
@@ -17,8 +17,7 @@ rss_mb=2048
 if [ -n "${FUZZ_BIN:-}" ]; then
   bin="$(cd "${FUZZ_BIN}" && pwd)"
 else
-  cmake --preset fuzz
-  cmake --build --preset fuzz -j "$(nproc)"
+  zuvo_workflow fuzz
   bin="$(pwd)/build/fuzz/fuzz"
 fi
 out="$(dirname "${bin}")/runs"

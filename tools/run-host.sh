@@ -4,13 +4,11 @@
 # test suite (preset host) and runs it on the bundled sample data. Arguments go to the host
 # program (see --help); its output folder defaults to ./zuvo_host_out in the repository.
 #
-#   ZUVO_JOBS  parallel build jobs; default 4.
+#   ZUVO_JOBS  parallel build jobs; default: the number of processors.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/common.sh"
 
-jobs=${ZUVO_JOBS:-4}
 ./tools/install-deps.sh host
 
-cmake --preset host
-cmake --build --preset host -j "$jobs" --target zuvo_host
+zuvo_workflow host
 ./build/host/examples/zuvo_host "$@"

@@ -2,10 +2,9 @@
 # Runs the two host programs of the release build, the C++ one and the C one, under valgrind's
 # memcheck: any memory error or a definite leak fails.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/common.sh"
 
-cmake --preset release
-cmake --build --preset release -j "$(nproc)" --target zuvo_host zuvo_c_host Zuvo_calibration
+zuvo_workflow host-programs
 out=build/release/valgrind
 rm -rf "${out}"
 mkdir -p "${out}/host" "${out}/c_host"
