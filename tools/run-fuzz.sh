@@ -89,11 +89,9 @@ done
 
 status=0
 pids=()
-names=()
 for name in "${targets[@]}"; do
   run_target "${name}" &
   pids+=($!)
-  names+=("${name}")
   if [ ${#pids[@]} -ge "${parallel}" ]; then
     wait "${pids[0]}" || status=1
     pids=("${pids[@]:1}")
