@@ -420,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BoundaryCase> &info) { return info.param.name; });
 
 // Finds a rotation whose degree value straddles a float tolerance: at or below it with a
-// full-precision pi, above it with the ten-digit one. Only the specified constant in double
+// full-precision pi, above it with the ten-digit one. Only the ten-digit constant in double
 // precision fails it.
 TEST_F(CameraCheck, RotationUsesTheTenDigitPiInDoublePrecision)
 {
